@@ -1,0 +1,47 @@
+// The engine's only views of the outside: the list of sources and the user.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace qb {
+
+class SourceList {
+ public:
+  virtual ~SourceList() = default;
+  virtual int ItemCount() const = 0;
+  virtual bool IsItemChecked(int row) const = 0;
+  virtual int CheckedItemCount() const = 0;
+  virtual std::string ItemFileName(int row) const = 0;
+  virtual std::string CurrentFolder() const = 0;
+  virtual void SetItemResult(int row, const std::string& destination,
+                             const std::string& state) = 0;
+};
+
+enum class Icon { information, error };
+enum class Answer { yes, no, cancel };
+
+class BuildUi {
+ public:
+  virtual ~BuildUi() = default;
+  virtual void ShowMessage(const std::string& text, const std::string& caption,
+                           Icon icon) = 0;
+  virtual bool AskYesNo(const std::string& text, const std::string& caption,
+                        Icon icon) = 0;
+  virtual Answer AskYesNoCancel(const std::string& text,
+                                const std::string& caption) = 0;
+  // A path, or nothing when the user cancels.
+  virtual std::optional<std::string> AskNewFileName() = 0;
+  virtual void ReportBuildStart(int total) = 0;
+  virtual void ReportCurrentFile(const std::string& path) = 0;
+  virtual void ReportConverted(int converted, int total) = 0;
+  virtual void ReportFileProgress(int percent) = 0;
+  virtual void ReportBuildEnd() = 0;
+  // The run's final converted count, for the status bar's count field.
+  virtual void ReportConvertedCount(int converted) { (void)converted; }
+};
+
+// converted/total in floating point, times 100, truncated: 2 of 3 gives 66.
+int Percentage(int converted, int total);
+
+}  // namespace qb

@@ -1,0 +1,58 @@
+// What an image loader hands the writer: the image dictionary's facts and a
+// producer of the stream bytes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdf/sink.h"
+
+namespace qb::pdf {
+
+enum class ColorSpace { Gray, RGB, CMYK, Indexed };
+
+// Decoded images larger than this are refused before any allocation.
+constexpr uint64_t kMaxDecodedBytes = uint64_t(1) << 30;
+
+struct LoadOptions {
+  int page = 1;              // TIFF page, counted from 1
+  bool allow_soft_mask = true;  // false in a PDF 1.3 document: compose over white
+};
+
+class ImageData {
+ public:
+  virtual ~ImageData() = default;
+  // Writes the stream bytes: already encoded when the image's filter is set,
+  // otherwise raw rows (the writer deflates them). False on a read error.
+  virtual bool Write(Sink& out) = 0;
+};
+
+struct LoadedImage {
+  int width = 0;
+  int height = 0;
+  double dpi_x = 0;  // 0 when the file states none
+  double dpi_y = 0;
+  ColorSpace color_space = ColorSpace::RGB;
+  ColorSpace palette_base = ColorSpace::RGB;  // for Indexed
+  std::vector<uint8_t> palette;               // for Indexed
+  int bits_per_component = 8;
+  std::string filter;        // "", "DCTDecode", "FlateDecode", "CCITTFaxDecode"
+  std::string decode_parms;  // dictionary body, e.g. "/Predictor 15 /Columns 8"
+  std::string decode;        // array body, e.g. "1 0 1 0 1 0 1 0"
+  std::vector<int> color_key;  // /Mask ranges: min max per component
+  std::unique_ptr<ImageData> data;
+  // 8-bit alpha rows, width x height, when the image carries one.
+  std::vector<uint8_t> soft_mask;
+};
+
+// Each loader returns false (and never throws) when the file is unreadable,
+// not of its type, or the page does not exist.
+bool LoadJpeg(const std::string& path, const LoadOptions& opt, LoadedImage& out);
+bool LoadPng(const std::string& path, const LoadOptions& opt, LoadedImage& out);
+bool LoadGif(const std::string& path, const LoadOptions& opt, LoadedImage& out);
+bool LoadBmp(const std::string& path, const LoadOptions& opt, LoadedImage& out);
+bool LoadTiff(const std::string& path, const LoadOptions& opt, LoadedImage& out);
+
+}  // namespace qb::pdf

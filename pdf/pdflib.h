@@ -1,0 +1,82 @@
+// The PDF library layer: the document operations the engine calls. Errors
+// inside the guarded region are raised as PdfError; operations documented
+// as returning -1 never raise.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace qb::pdf {
+
+// Error numbers carried by PdfError.
+namespace errnum {
+constexpr int kWriteFailed = 1014;   // the output cannot be written
+constexpr int kBadParameter = 1100;  // unknown key or value
+constexpr int kBadHandle = 1110;     // image handle not loaded
+constexpr int kWrongScope = 2100;    // operation out of order
+}  // namespace errnum
+
+class PdfError : public std::runtime_error {
+ public:
+  PdfError(int number, const std::string& text)
+      : std::runtime_error(text), number_(number) {}
+  int number() const { return number_; }
+
+ private:
+  int number_;
+};
+
+// Source of the document ID and creation date, injectable so tests can
+// compare bytes.
+struct DocumentClock {
+  // 16 bytes for the first ID entry.
+  std::function<std::string(const std::string& target_path)> make_id;
+  // "D:YYYYMMDDHHmmSS" style date; empty for none.
+  std::function<std::string()> now;
+};
+
+struct PDF;  // one document
+struct PdfDeleter {
+  void operator()(PDF* p) const;
+};
+using PdfPtr = std::unique_ptr<PDF, PdfDeleter>;
+
+PdfPtr PDF_new();
+// Releases the object in any state; an unfinished output is discarded and an
+// existing target stays as it was.
+void PDF_delete(PdfPtr& p);
+
+// Keys: "compatibility" ("1.3"/"1.4"), "userpassword", "masterpassword",
+// "permissions", "base", "openmode", "hidetoolbar", "hidemenubar",
+// "hidewindowui", "displaydoctitle", "openaction".
+void PDF_set_parameter(PDF* p, const std::string& key, const std::string& value);
+// Key: "compress", 0 to 9; streams made afterwards use that level.
+void PDF_set_value(PDF* p, const std::string& key, double value);
+void PDF_set_info(PDF* p, const std::string& key, const std::string& value);
+
+// Writes beside the target under a temporary name; the target is replaced
+// only when PDF_close completes. -1 when the output cannot be created.
+int PDF_open_file(PDF* p, const std::string& path);
+
+void PDF_begin_page(PDF* p, float width, float height);
+// type: "jpeg", "bmp", "gif", "png", "tiff"; options: "" or "page N".
+// Returns a handle, or -1 when the file or page cannot be loaded.
+int PDF_load_image(PDF* p, const std::string& type, const std::string& path,
+                   int reserved, const std::string& options);
+// options: "", "adjustpage", "orientate west|south|east", combined.
+void PDF_fit_image(PDF* p, int image, float x, float y,
+                   const std::string& options);
+void PDF_close_image(PDF* p, int image);
+void PDF_end_page(PDF* p);
+void PDF_close(PDF* p);
+
+int PDF_get_errnum(PDF* p);
+std::string PDF_get_errmsg(PDF* p);
+
+// Test hook: replaces the ID and date source for documents made afterwards.
+void SetDocumentClock(DocumentClock clock);
+
+}  // namespace qb::pdf

@@ -1,0 +1,45 @@
+// Small helpers shared by every test executable.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qb::test {
+
+// A fresh folder removed (with its contents) when the object goes away.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  // path() + separator + name
+  std::string File(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+bool FileExists(const std::string& path);
+// Names of the entries of a folder, sorted, without "." and "..".
+std::vector<std::string> ListDir(const std::string& path);
+
+struct CommandResult {
+  int exit_code = -1;
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+// Runs a shell command line (native build only); stdin is /dev/null unless
+// input is given.
+CommandResult RunCommand(const std::string& command_line,
+                         const std::string& input = "");
+// Quotes an argument for the shell.
+std::string ShellQuote(const std::string& arg);
+// True when the named program is on PATH (always false under Windows).
+bool HaveTool(const std::string& name);
+
+}  // namespace qb::test
