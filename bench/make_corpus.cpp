@@ -1,0 +1,385 @@
+// Generates the benchmark corpus deterministically: photo-like content (noise
+// over gradients and rings), in the sets the runner converts.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <tiffio.h>
+
+namespace {
+
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+struct Rng {
+  uint64_t s;
+  uint32_t Next() {
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    return uint32_t(s);
+  }
+};
+
+// channels 1 or 3 (or 4: RGB plus a smooth alpha), 8 bits.
+std::vector<uint8_t> Photo(int w, int h, int channels, uint64_t seed) {
+  std::vector<uint8_t> px(size_t(w) * h * channels);
+  Rng rng{seed * 2654435761u + 1};
+  const double cx = w * (0.3 + 0.4 * (seed % 7) / 7.0), cy = h * 0.45;
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = &px[size_t(y) * w * channels];
+    for (int x = 0; x < w; ++x) {
+      double r = std::hypot(x - cx, y - cy);
+      int noise = int(rng.Next() % 25) - 12;
+      int base[3] = {int(255.0 * x / w), int(127 + 90 * std::sin(r / 37.0)),
+                     int(255.0 * y / h)};
+      for (int c = 0; c < std::min(channels, 3); ++c) {
+        int v = (channels == 1 ? (base[0] + base[1] + base[2]) / 3 : base[c]) +
+                noise;
+        row[x * channels + c] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+      }
+      if (channels == 4) row[x * 4 + 3] = uint8_t(255 * (x + y) / (w + h));
+    }
+  }
+  return px;
+}
+
+bool WriteJpeg(const std::string& path, int w, int h, bool cmyk, int dpi,
+               uint64_t seed) {
+  File f(std::fopen(path.c_str(), "wb"));
+  if (!f) return false;
+  auto rgb = Photo(w, h, 3, seed);
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  jpeg_stdio_dest(&c, f.get());
+  c.image_width = w;
+  c.image_height = h;
+  c.input_components = cmyk ? 4 : 3;
+  c.in_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 86, TRUE);
+  if (dpi) {
+    c.density_unit = 1;
+    c.X_density = c.Y_density = dpi;
+  }
+  jpeg_start_compress(&c, TRUE);
+  std::vector<uint8_t> line(size_t(w) * 4);
+  while (c.next_scanline < c.image_height) {
+    const uint8_t* src = &rgb[size_t(c.next_scanline) * w * 3];
+    JSAMPROW row = const_cast<uint8_t*>(src);
+    if (cmyk) {
+      for (int x = 0; x < w; ++x) {
+        uint8_t k = 255 - std::max({src[x * 3], src[x * 3 + 1], src[x * 3 + 2]});
+        line[x * 4] = 255 - src[x * 3] - k;
+        line[x * 4 + 1] = 255 - src[x * 3 + 1] - k;
+        line[x * 4 + 2] = 255 - src[x * 3 + 2] - k;
+        line[x * 4 + 3] = k;
+      }
+      row = line.data();
+    }
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  return true;
+}
+
+enum class PngKind { rgb, rgba, grey, grey_alpha, bilevel, palette,
+                     palette_trns, rgb16, interlaced };
+
+bool WritePng(const std::string& path, int w, int h, PngKind kind,
+              uint64_t seed) {
+  File f(std::fopen(path.c_str(), "wb"));
+  if (!f) return false;
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, f.get());
+  int type = PNG_COLOR_TYPE_RGB, depth = 8, channels = 3;
+  switch (kind) {
+    case PngKind::rgba: type = PNG_COLOR_TYPE_RGB_ALPHA; channels = 4; break;
+    case PngKind::grey: type = PNG_COLOR_TYPE_GRAY; channels = 1; break;
+    case PngKind::grey_alpha: type = PNG_COLOR_TYPE_GRAY_ALPHA; channels = 2; break;
+    case PngKind::bilevel: type = PNG_COLOR_TYPE_GRAY; depth = 1; channels = 1; break;
+    case PngKind::palette:
+    case PngKind::palette_trns: type = PNG_COLOR_TYPE_PALETTE; channels = 1; break;
+    case PngKind::rgb16: depth = 16; break;
+    default: break;
+  }
+  png_set_IHDR(png, info, w, h, depth, type,
+               kind == PngKind::interlaced ? PNG_INTERLACE_ADAM7
+                                           : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (type == PNG_COLOR_TYPE_PALETTE) {
+    png_color pal[256];
+    for (int i = 0; i < 256; ++i)
+      pal[i] = {png_byte(i), png_byte((i * 3) & 255), png_byte(255 - i)};
+    png_set_PLTE(png, info, pal, 256);
+    if (kind == PngKind::palette_trns) {
+      png_byte trns[256];
+      for (int i = 0; i < 256; ++i) trns[i] = png_byte(i < 16 ? 0 : 255);
+      png_set_tRNS(png, info, trns, 256, nullptr);
+    }
+  }
+  png_set_pHYs(png, info, 11811, 11811, PNG_RESOLUTION_METER);  // 300 dpi
+  png_write_info(png, info);
+  if (depth == 16) png_set_swap(png);
+  auto src = Photo(w, h, channels == 2 ? 1 : (channels == 4 ? 4 : channels == 1 ? 1 : 3), seed);
+  int src_ch = channels == 2 ? 1 : channels;
+  std::vector<uint8_t> row(size_t(w) * 8);
+  int passes = kind == PngKind::interlaced ? png_set_interlace_handling(png) : 1;
+  for (int pass = 0; pass < passes; ++pass)
+    for (int y = 0; y < h; ++y) {
+      const uint8_t* s = &src[size_t(y) * w * src_ch];
+      std::memset(row.data(), 0, row.size());
+      for (int x = 0; x < w; ++x) {
+        if (depth == 1) {
+          if (s[x] > 127) row[x / 8] |= uint8_t(0x80 >> (x % 8));
+        } else if (depth == 16) {
+          for (int c = 0; c < 3; ++c) {
+            uint16_t v = uint16_t(s[x * 3 + c] * 257 + (x & 0xff));
+            std::memcpy(&row[(x * 3 + c) * 2], &v, 2);
+          }
+        } else if (channels == 2) {
+          row[x * 2] = s[x];
+          row[x * 2 + 1] = uint8_t(255 * x / w);
+        } else {
+          std::memcpy(&row[x * channels], &s[x * channels], channels);
+        }
+      }
+      png_write_row(png, row.data());
+    }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+bool WriteTiff(const std::string& path, int w, int h, int pages,
+               int compression, bool bilevel, uint64_t seed) {
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  if (!t) return false;
+  for (int p = 0; p < pages; ++p) {
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    TIFFSetField(t, TIFFTAG_PAGENUMBER, p, pages);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(t, TIFFTAG_XRESOLUTION, bilevel ? 300.0f : 150.0f);
+    TIFFSetField(t, TIFFTAG_YRESOLUTION, bilevel ? 300.0f : 150.0f);
+    if (bilevel) {
+      TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+      TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+      TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+      TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);  // one strip per page
+      // A text-like page: lines of short black runs.
+      // A text-like page: lines of letter-sized hollow boxes.
+      Rng rng{seed + p};
+      std::vector<uint8_t> row((w + 7) / 8);
+      std::vector<int> letters;  // widths per line, regenerated per line
+      for (int y = 0; y < h; ++y) {
+        std::fill(row.begin(), row.end(), 0);
+        int in_line = y % 40;
+        if (in_line == 0) {
+          letters.clear();
+          for (int x = 150; x < w - 150;) {
+            int lw = 8 + int(rng.Next() % 14);
+            letters.push_back(rng.Next() % 6 == 0 ? -lw : lw);  // gaps
+            x += lw + 5;
+          }
+        }
+        if (in_line < 26 && y > 200 && y < h - 200) {
+          int x = 150;
+          for (int lw : letters) {
+            if (lw > 0)
+              for (int i = 0; i < lw; ++i)
+                if (in_line < 3 || in_line > 22 || i < 3 || i >= lw - 3)
+                  row[(x + i) / 8] |= uint8_t(0x80 >> ((x + i) % 8));
+            x += (lw < 0 ? -lw : lw) + 5;
+          }
+        }
+        TIFFWriteScanline(t, row.data(), y, 0);
+      }
+    } else {
+      auto rgb = Photo(w, h, 3, seed + p);
+      TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+      TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+      TIFFSetField(t, TIFFTAG_PHOTOMETRIC, compression == COMPRESSION_JPEG
+                                               ? PHOTOMETRIC_YCBCR
+                                               : PHOTOMETRIC_RGB);
+      if (compression == COMPRESSION_JPEG)
+        TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+      if (compression == COMPRESSION_LZW || compression == COMPRESSION_ADOBE_DEFLATE)
+        TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+      TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 16);
+      for (int y = 0; y < h; ++y)
+        TIFFWriteScanline(t, &rgb[size_t(y) * w * 3], y, 0);
+    }
+    TIFFWriteDirectory(t);
+  }
+  TIFFClose(t);
+  return true;
+}
+
+bool WriteGif(const std::string& path, int w, int h, uint64_t seed) {
+  int error = 0;
+  GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+  if (!gif) return false;
+  std::vector<GifColorType> colors(256);
+  for (int i = 0; i < 256; ++i)  // 6x7x6 colour cube
+    colors[i] = {GifByteType((i % 6) * 51), GifByteType(((i / 6) % 7) * 42),
+                 GifByteType(((i / 42) % 6) * 51)};
+  ColorMapObject* map = GifMakeMapObject(256, colors.data());
+  EGifPutScreenDesc(gif, w, h, 8, 0, map);
+  EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr);
+  auto rgb = Photo(w, h, 3, seed);
+  std::vector<GifPixelType> line(w);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
+      line[x] = GifPixelType(p[0] / 51 + 6 * (p[1] / 42) + 42 * (p[2] / 51));
+    }
+    EGifPutLine(gif, line.data(), w);
+  }
+  GifFreeMapObject(map);
+  return EGifCloseFile(gif, &error) == GIF_OK;
+}
+
+void Put16(std::string& s, unsigned v) {
+  s += char(v & 255);
+  s += char((v >> 8) & 255);
+}
+void Put32(std::string& s, uint32_t v) {
+  Put16(s, v & 0xffff);
+  Put16(s, v >> 16);
+}
+
+// 24-bit, or 8-bit RLE8 with a grey palette.
+bool WriteBmp(const std::string& path, int w, int h, bool rle8, uint64_t seed) {
+  auto px = Photo(w, h, rle8 ? 1 : 3, seed);
+  std::string bits;
+  if (rle8) {
+    for (int y = h - 1; y >= 0; --y) {
+      const uint8_t* row = &px[size_t(y) * w];
+      for (int x = 0; x < w;) {
+        int run = 1;
+        uint8_t v = row[x] & 0xf0;  // posterised so runs exist
+        while (x + run < w && run < 255 && (row[x + run] & 0xf0) == v) ++run;
+        bits += char(run);
+        bits += char(v);
+        x += run;
+      }
+      bits += '\0';
+      bits += '\0';
+    }
+    bits += '\0';
+    bits += '\1';
+  } else {
+    int stride = (w * 3 + 3) & ~3;
+    for (int y = h - 1; y >= 0; --y) {
+      for (int x = 0; x < w; ++x) {
+        const uint8_t* p = &px[(size_t(y) * w + x) * 3];
+        bits += char(p[2]);
+        bits += char(p[1]);
+        bits += char(p[0]);
+      }
+      bits.append(stride - w * 3, '\0');
+    }
+  }
+  int palette = rle8 ? 256 * 4 : 0;
+  std::string s = "BM";
+  Put32(s, 54 + palette + bits.size());
+  Put32(s, 0);
+  Put32(s, 54 + palette);
+  Put32(s, 40);
+  Put32(s, w);
+  Put32(s, h);
+  Put16(s, 1);
+  Put16(s, rle8 ? 8 : 24);
+  Put32(s, rle8 ? 1 : 0);
+  Put32(s, bits.size());
+  Put32(s, 2835);
+  Put32(s, 2835);
+  Put32(s, rle8 ? 256 : 0);
+  Put32(s, 0);
+  for (int i = 0; i < (rle8 ? 256 : 0); ++i) {
+    s += char(i);
+    s += char(i);
+    s += char(i);
+    s += '\0';
+  }
+  s += bits;
+  File f(std::fopen(path.c_str(), "wb"));
+  return f && std::fwrite(s.data(), 1, s.size(), f.get()) == s.size();
+}
+
+std::string Name(const std::string& dir, const char* stem, int i,
+                 const char* ext) {
+  char buf[64];
+  std::snprintf(buf, sizeof(buf), "/%s%02d.%s", stem, i, ext);
+  return dir + buf;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_corpus OUTDIR\n");
+    return 2;
+  }
+  std::string out = argv[1];
+  auto sub = [&](const char* s) {
+    std::string d = out + "/" + s;
+    std::string cmd = "mkdir -p '" + d + "'";
+    if (std::system(cmd.c_str()) != 0) std::exit(1);
+    return d;
+  };
+  bool ok = true;
+  std::string a = sub("a-jpeg");
+  for (int i = 0; i < 40; ++i)
+    ok &= WriteJpeg(Name(a, "photo", i, "jpg"), 3000, 2000, i % 13 == 5,
+                    i % 10 == 3 ? 300 : 0, i);
+  std::string b = sub("b-png");
+  const PngKind kinds[] = {PngKind::rgb,     PngKind::rgba,
+                           PngKind::grey,    PngKind::grey_alpha,
+                           PngKind::bilevel, PngKind::palette,
+                           PngKind::palette_trns, PngKind::rgb16,
+                           PngKind::interlaced};
+  for (int i = 0; i < 20; ++i)
+    ok &= WritePng(Name(b, "image", i, "png"), 2000, 1500, kinds[i % 9], 100 + i);
+  std::string c = sub("c-g4");
+  ok &= WriteTiff(c + "/fax.tif", 2480, 3508, 100, COMPRESSION_CCITTFAX4, true, 7);
+  std::string d = sub("d-lzw");
+  ok &= WriteTiff(d + "/scan.tif", 2000, 1500, 20, COMPRESSION_LZW, false, 9);
+  std::string t = sub("tiff-other");
+  ok &= WriteTiff(t + "/packbits.tif", 2000, 1500, 3, COMPRESSION_PACKBITS, false, 11);
+  ok &= WriteTiff(t + "/deflate.tif", 2000, 1500, 3, COMPRESSION_ADOBE_DEFLATE, false, 12);
+  ok &= WriteTiff(t + "/jpeg.tif", 2000, 1500, 3, COMPRESSION_JPEG, false, 13);
+  std::string e = sub("e-gif-bmp");
+  for (int i = 0; i < 20; ++i) {
+    ok &= WriteGif(Name(e, "anim", i, "gif"), 1600, 1200, 200 + i);
+    ok &= WriteBmp(Name(e, "paint", i, "bmp"), 1600, 1200, i == 7, 300 + i);
+  }
+  if (!ok) {
+    std::fprintf(stderr, "make_corpus: writing failed\n");
+    return 1;
+  }
+  return 0;
+}
