@@ -1,0 +1,138 @@
+#include "cli/console_ui.h"
+
+#include <cctype>
+
+namespace qb::cli {
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+constexpr int kBarWidth = 30;
+
+}  // namespace
+
+ConsoleUi::ConsoleUi(ConsoleUiOptions options, std::FILE* in, std::FILE* err)
+    : options_(options), in_(in), err_(err) {}
+
+void ConsoleUi::BreakBar() {
+  if (!bar_drawn_) return;
+  std::fputc('\n', err_);
+  bar_drawn_ = false;
+}
+
+void ConsoleUi::DrawBar() {
+  if (!options_.progress) return;
+  int percent = Percentage(converted_, total_);
+  int filled = percent * kBarWidth / 100;
+  std::string bar(static_cast<size_t>(filled), '#');
+  bar.append(static_cast<size_t>(kBarWidth - filled), ' ');
+  std::fprintf(err_, "\r\033[K[%s] Total Files: %d%% %s", bar.c_str(), percent,
+               current_file_.c_str());
+  std::fflush(err_);
+  bar_drawn_ = true;
+}
+
+std::optional<std::string> ConsoleUi::ReadLine() {
+  std::string line;
+  int c;
+  bool any = false;
+  while ((c = std::fgetc(in_)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    line += static_cast<char>(c);
+  }
+  if (!any) return std::nullopt;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+void ConsoleUi::ShowMessage(const std::string& text, const std::string& caption,
+                            Icon) {
+  BreakBar();
+  std::fprintf(err_, "%s: %s\n", caption.c_str(), text.c_str());
+  std::fflush(err_);
+}
+
+bool ConsoleUi::AskYesNo(const std::string& text, const std::string& caption,
+                         Icon) {
+  BreakBar();
+  std::fprintf(err_, "%s: %s\n", caption.c_str(), text.c_str());
+  if (!options_.interactive) {
+    std::fprintf(err_, "%s\n", options_.keep_going ? "Yes" : "No");
+    std::fflush(err_);
+    return options_.keep_going;
+  }
+  for (;;) {
+    std::fputs("[Yes/No] ", err_);
+    std::fflush(err_);
+    std::optional<std::string> line = ReadLine();
+    if (!line) return false;
+    std::string answer = Lower(*line);
+    if (answer == "y" || answer == "yes") return true;
+    if (answer == "n" || answer == "no") return false;
+  }
+}
+
+Answer ConsoleUi::AskYesNoCancel(const std::string& text,
+                                 const std::string& caption) {
+  BreakBar();
+  std::fprintf(err_, "%s: %s\n", caption.c_str(), text.c_str());
+  // An existing file is never replaced without someone's consent.
+  if (!options_.interactive) {
+    std::fputs("Cancel\n", err_);
+    std::fflush(err_);
+    return Answer::cancel;
+  }
+  for (;;) {
+    std::fputs("[Yes/No/Cancel] ", err_);
+    std::fflush(err_);
+    std::optional<std::string> line = ReadLine();
+    if (!line) return Answer::cancel;
+    std::string answer = Lower(*line);
+    if (answer == "y" || answer == "yes") return Answer::yes;
+    if (answer == "n" || answer == "no") return Answer::no;
+    if (answer == "c" || answer == "cancel") return Answer::cancel;
+  }
+}
+
+std::optional<std::string> ConsoleUi::AskNewFileName() {
+  if (!options_.interactive) return std::nullopt;
+  BreakBar();
+  std::fputs("Get New PDF File Name (empty to cancel): ", err_);
+  std::fflush(err_);
+  std::optional<std::string> line = ReadLine();
+  if (!line || line->empty()) return std::nullopt;
+  return line;
+}
+
+void ConsoleUi::ReportBuildStart(int total) {
+  total_ = total;
+  converted_ = 0;
+  current_file_.clear();
+  DrawBar();
+}
+
+void ConsoleUi::ReportCurrentFile(const std::string& path) {
+  current_file_ = path;
+  DrawBar();
+}
+
+void ConsoleUi::ReportConverted(int converted, int total) {
+  converted_ = converted;
+  total_ = total;
+  DrawBar();
+}
+
+void ConsoleUi::ReportFileProgress(int) {}
+
+void ConsoleUi::ReportBuildEnd() {
+  BreakBar();
+  std::fflush(err_);
+}
+
+}  // namespace qb::cli

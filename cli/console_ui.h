@@ -1,0 +1,52 @@
+// The console front end's BuildUi: messages and questions on the terminal,
+// fixed answers when nobody is there to give them.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "engine/build_ui.h"
+
+namespace qb::cli {
+
+struct ConsoleUiOptions {
+  bool interactive = false;  // standard input is a terminal
+  bool keep_going = false;   // the answer to "continue?" when not interactive
+  bool progress = false;     // draw a progress bar on standard error
+};
+
+class ConsoleUi : public BuildUi {
+ public:
+  explicit ConsoleUi(ConsoleUiOptions options, std::FILE* in = stdin,
+                     std::FILE* err = stderr);
+
+  void ShowMessage(const std::string& text, const std::string& caption,
+                   Icon icon) override;
+  bool AskYesNo(const std::string& text, const std::string& caption,
+                Icon icon) override;
+  Answer AskYesNoCancel(const std::string& text,
+                        const std::string& caption) override;
+  std::optional<std::string> AskNewFileName() override;
+  void ReportBuildStart(int total) override;
+  void ReportCurrentFile(const std::string& path) override;
+  void ReportConverted(int converted, int total) override;
+  void ReportFileProgress(int percent) override;
+  void ReportBuildEnd() override;
+
+ private:
+  // Ends a drawn progress line so the next text starts on a fresh line.
+  void BreakBar();
+  void DrawBar();
+  // One line from the input without its line end; nothing at end of input.
+  std::optional<std::string> ReadLine();
+
+  ConsoleUiOptions options_;
+  std::FILE* in_;
+  std::FILE* err_;
+  bool bar_drawn_ = false;
+  std::string current_file_;
+  int converted_ = 0;
+  int total_ = 0;
+};
+
+}  // namespace qb::cli

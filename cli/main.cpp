@@ -1,0 +1,113 @@
+// The console front end: fills the settings record and a source list from
+// the command line, then runs the same build as the Build button.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#ifdef _WIN32
+#include <io.h>
+#define QB_ISATTY(fd) _isatty(fd)
+#else
+#include <unistd.h>
+#define QB_ISATTY(fd) isatty(fd)
+#endif
+
+#include "cli/console_ui.h"
+#include "cli/options.h"
+#include "engine/build.h"
+#include "engine/memory_source_list.h"
+#include "files/listing.h"
+#include "settings/conversion_settings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kExitUsage = 2;
+
+int UsageError(const std::string& why) {
+  qb::Settings().ClearSecrets();
+  std::fprintf(stderr, "quillbay: %s\nTry 'quillbay --help'.\n", why.c_str());
+  return kExitUsage;
+}
+
+bool IsFolder(const std::string& path) {
+  std::error_code ec;
+  return fs::is_directory(fs::path(path), ec);
+}
+
+// Fills the list from the inputs; an error text when they cannot be built.
+std::string FillList(const qb::cli::CliOptions& options,
+                     qb::MemorySourceList& list) {
+  const std::vector<std::string>& inputs = options.inputs;
+  if (inputs.size() == 1 && IsFolder(inputs[0])) {
+    std::vector<qb::FolderEntry> entries = qb::ListFolderEntries(inputs[0]);
+    size_t listed = entries.size();
+    qb::ApplyTypeFilter(entries, options.types);
+    qb::SortByName(entries, options.order);
+    if (listed != entries.size() && !options.quiet) {
+      std::fprintf(stderr, "quillbay: %s other files left out\n",
+                   std::to_string(listed - entries.size()).c_str());
+    }
+    list.SetFolder(inputs[0]);
+    for (const qb::FolderEntry& e : entries) list.AddRow(e.name);
+    return std::string();
+  }
+  fs::path folder;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    if (IsFolder(inputs[i]))
+      return "a FOLDER must be the only argument: " + inputs[i];
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::path(inputs[i]), ec))
+      return "no such file: " + inputs[i];
+    fs::path full = fs::absolute(fs::path(inputs[i]), ec).lexically_normal();
+    if (i == 0)
+      folder = full.parent_path();
+    else if (full.parent_path() != folder)
+      return "the files must lie in one folder: " + inputs[i];
+    list.AddRow(full.filename().string());
+  }
+  list.SetFolder(folder.string());
+  return std::string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qb::ConversionSettings& settings = qb::Settings();
+  qb::cli::CliOptions options;
+  qb::cli::ParseResult parsed =
+      qb::cli::ParseCommandLine(argc, argv, options, settings);
+  if (!parsed.ok) return UsageError(parsed.error);
+  if (options.help) {
+    settings.ClearSecrets();
+    std::fputs(qb::cli::kUsage, stdout);
+    return 0;
+  }
+  if (options.version) {
+    settings.ClearSecrets();
+    std::printf("quillbay %s\n", QB_VERSION);
+    return 0;
+  }
+
+  if (options.inputs.empty()) {
+    settings.ClearSecrets();
+    std::fputs(qb::cli::kUsage, stderr);
+    return kExitUsage;
+  }
+
+  qb::MemorySourceList list;
+  std::string error = FillList(options, list);
+  if (!error.empty()) return UsageError(error);
+
+  qb::cli::ConsoleUiOptions ui_options;
+  ui_options.interactive = QB_ISATTY(0) != 0;
+  ui_options.keep_going = options.keep_going;
+  ui_options.progress = !options.quiet && QB_ISATTY(2) != 0;
+  qb::cli::ConsoleUi ui(ui_options);
+
+  qb::RunOutcome outcome = qb::RunBuild({settings, list, ui});
+  settings.ClearSecrets();
+  return outcome.finished ? 0 : 1;
+}

@@ -1,0 +1,387 @@
+#include "cli/options.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include "engine/naming.h"
+
+namespace fs = std::filesystem;
+
+namespace qb::cli {
+
+const char kUsage[] =
+    "Usage: quillbay [OPTIONS] FOLDER\n"
+    "       quillbay [OPTIONS] FILE...\n"
+    "Turns jpg, bmp, gif, tif and png images into PDF: one PDF per image\n"
+    "beside its source unless told otherwise.\n"
+    "\n"
+    "Output:\n"
+    "  --out-dir DIR            one PDF per image, into DIR\n"
+    "  -o, --output PATH        all images into the one PDF PATH\n"
+    "  --overwrite              replace existing PDF files without asking\n"
+    "Listing a folder:\n"
+    "  --types LIST             comma list of jpg,bmp,gif,tif,png (default "
+    "all)\n"
+    "  --sort asc|desc|none     name order (default asc)\n"
+    "Page:\n"
+    "  --paper NAME             image a0 a1 a2 a3 a4 a5 a6 b5 letter ledger\n"
+    "                           legal 11x17 folio executive envelope9\n"
+    "                           envelope10 (default image)\n"
+    "  --custom WxH             custom page size in millimetres, 2 to 5000\n"
+    "  --rotate 0|90|180|270    counter-clockwise image rotation\n"
+    "  --tiff-pages all|first|last\n"
+    "  --tiff-compression none|best-speed|high-speed\n"
+    "Document:\n"
+    "  --title, --author, --subject, --keywords, --base-url TEXT\n"
+    "Security:\n"
+    "  --security none|rc4-40|rc4-128\n"
+    "  --owner-password-file F  owner password: the first line of F\n"
+    "  --user-password-file F   open password: the first line of F\n"
+    "  --no-print --no-modify --no-copy --no-annots --no-assemble\n"
+    "  --no-accessible --no-forms --no-hires-print\n"
+    "Viewer:\n"
+    "  --page-mode none|bookmarks|thumbnails|fullscreen\n"
+    "  --hide-toolbar --hide-menubar --hide-window-ui --display-doc-title\n"
+    "  --fit window|width|height|visible|visible-width|visible-height\n"
+    "Run:\n"
+    "  --keep-going             answer Yes to \"continue?\" when not on a "
+    "terminal\n"
+    "  --quiet                  no progress display\n"
+    "  --help, --version\n"
+    "\n"
+    "Exit status: 0 when the build finished, 1 when it did not, 2 for a\n"
+    "usage error (nothing built).\n";
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+template <typename T>
+bool Choose(const std::map<std::string, T>& choices, const std::string& text,
+            T& out) {
+  auto it = choices.find(Lower(text));
+  if (it == choices.end()) return false;
+  out = it->second;
+  return true;
+}
+
+bool ParseMm(const std::string& text, int& out) {
+  if (text.empty() || text.size() > 9) return false;
+  for (char c : text)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  out = std::atoi(text.c_str());
+  return true;
+}
+
+// The first line of the file without its line end; false when unreadable.
+bool ReadPasswordFile(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::getline(in, out);
+  if (!out.empty() && out.back() == '\r') out.pop_back();
+  return true;
+}
+
+}  // namespace
+
+ParseResult ParseCommandLine(int argc, const char* const* argv,
+                             CliOptions& options, ConversionSettings& s) {
+  ParseResult result;
+  std::string output, out_dir, user_file, owner_file;
+  bool have_output = false, have_out_dir = false;
+  bool have_user_file = false, have_owner_file = false;
+  std::string error;
+
+  auto fail = [&](const std::string& why) {
+    if (error.empty()) error = why;
+    return false;
+  };
+  auto text_field = [&](std::string& field, const char* name) {
+    return [&field, name, &fail](const std::string& v) {
+      if (v.size() > static_cast<size_t>(limits::kInfoText))
+        return fail(std::string(name) + " is longer than 255 bytes");
+      field = v;
+      return true;
+    };
+  };
+
+  using Setter = std::function<bool(const std::string&)>;
+  const std::map<std::string, Setter> valued = {
+      {"--output",
+       [&](const std::string& v) {
+         output = v;
+         have_output = true;
+         return true;
+       }},
+      {"--out-dir",
+       [&](const std::string& v) {
+         out_dir = v;
+         have_out_dir = true;
+         return true;
+       }},
+      {"--paper",
+       [&](const std::string& v) {
+         static const char* const kNames[] = {
+             "image", "a0",    "a1",        "a2",        "a3",        "a4",
+             "a5",    "a6",    "b5",        "letter",    "ledger",    "legal",
+             "11x17", "folio", "executive", "envelope9", "envelope10"};
+         for (int i = 0; i <= limits::kPaperIndexMax; ++i) {
+           if (Lower(v) == kNames[i]) {
+             s.paper_rezorira = true;
+             s.paper_index = i;
+             return true;
+           }
+         }
+         return fail("unknown paper size: " + v);
+       }},
+      {"--custom",
+       [&](const std::string& v) {
+         size_t x = Lower(v).find('x');
+         int w = 0, h = 0;
+         if (x == std::string::npos || !ParseMm(v.substr(0, x), w) ||
+             !ParseMm(v.substr(x + 1), h))
+           return fail("--custom takes WIDTHxHEIGHT in whole millimetres");
+         if (w < limits::kCustomMmMin || w > limits::kCustomMmMax ||
+             h < limits::kCustomMmMin || h > limits::kCustomMmMax)
+           return fail("Custom paper size must between 2mm and 5000mm.");
+         s.paper_rezorira = false;
+         s.custom_width_mm = w;
+         s.custom_height_mm = h;
+         s.custom_width_text = std::to_string(w);
+         s.custom_height_text = std::to_string(h);
+         return true;
+       }},
+      {"--rotate",
+       [&](const std::string& v) {
+         return Choose<PageRotation>({{"0", PageRotation::deg0},
+                                      {"90", PageRotation::deg90},
+                                      {"180", PageRotation::deg180},
+                                      {"270", PageRotation::deg270}},
+                                     v, s.rotation) ||
+                fail("--rotate takes 0, 90, 180 or 270");
+       }},
+      {"--tiff-pages",
+       [&](const std::string& v) {
+         return Choose<MultipagePages>({{"all", MultipagePages::all},
+                                        {"first", MultipagePages::first},
+                                        {"last", MultipagePages::last}},
+                                       v, s.multipage_pages) ||
+                fail("--tiff-pages takes all, first or last");
+       }},
+      {"--tiff-compression",
+       [&](const std::string& v) {
+         return Choose<Compression>({{"none", Compression::none},
+                                     {"best-speed", Compression::best_speed},
+                                     {"high-speed", Compression::high_speed}},
+                                    v, s.compression) ||
+                fail(
+                    "--tiff-compression takes none, best-speed or "
+                    "high-speed");
+       }},
+      {"--title", text_field(s.title, "--title")},
+      {"--author", text_field(s.author, "--author")},
+      {"--subject", text_field(s.subject, "--subject")},
+      {"--keywords", text_field(s.keywords, "--keywords")},
+      {"--base-url",
+       [&](const std::string& v) {
+         if (!text_field(s.base_url, "--base-url")(v)) return false;
+         // A bare scheme is no address, as in the settings dialog.
+         if (s.base_url == "http://") s.base_url.clear();
+         return true;
+       }},
+      {"--security",
+       [&](const std::string& v) {
+         return Choose<SecurityLevel>({{"none", SecurityLevel::none},
+                                       {"rc4-40", SecurityLevel::rc4_40},
+                                       {"rc4-128", SecurityLevel::rc4_128}},
+                                      v, s.security_level) ||
+                fail("--security takes none, rc4-40 or rc4-128");
+       }},
+      {"--user-password-file",
+       [&](const std::string& v) {
+         user_file = v;
+         have_user_file = true;
+         return true;
+       }},
+      {"--owner-password-file",
+       [&](const std::string& v) {
+         owner_file = v;
+         have_owner_file = true;
+         return true;
+       }},
+      {"--page-mode",
+       [&](const std::string& v) {
+         return Choose<int>({{"none", 0},
+                             {"bookmarks", 1},
+                             {"thumbnails", 2},
+                             {"fullscreen", 3}},
+                            v, s.open_mode) ||
+                fail(
+                    "--page-mode takes none, bookmarks, thumbnails or "
+                    "fullscreen");
+       }},
+      {"--fit",
+       [&](const std::string& v) {
+         return Choose<OpenAction>(
+                    {{"window", OpenAction::fit_window},
+                     {"width", OpenAction::fit_width},
+                     {"height", OpenAction::fit_height},
+                     {"visible", OpenAction::fit_visible},
+                     {"visible-width", OpenAction::fit_visible_width},
+                     {"visible-height", OpenAction::fit_visible_height}},
+                    v, s.open_action) ||
+                fail(
+                    "--fit takes window, width, height, visible, "
+                    "visible-width or visible-height");
+       }},
+      {"--types",
+       [&](const std::string& v) {
+         std::set<std::string> types;
+         size_t start = 0;
+         for (;;) {
+           size_t comma = v.find(',', start);
+           std::string t = Lower(v.substr(start, comma - start));
+           if (t != "jpg" && t != "bmp" && t != "gif" && t != "tif" &&
+               t != "png")
+             return fail(
+                 "--types takes a comma list of jpg, bmp, gif, tif "
+                 "and png");
+           types.insert(t);
+           if (comma == std::string::npos) break;
+           start = comma + 1;
+         }
+         options.types = types;
+         return true;
+       }},
+      {"--sort",
+       [&](const std::string& v) {
+         return Choose<NameOrder>({{"asc", NameOrder::ascending},
+                                   {"desc", NameOrder::descending},
+                                   {"none", NameOrder::none}},
+                                  v, options.order) ||
+                fail("--sort takes asc, desc or none");
+       }},
+  };
+  const std::map<std::string, bool*> flags = {
+      {"--no-print", &s.no_print},
+      {"--no-modify", &s.no_modify},
+      {"--no-copy", &s.no_copy},
+      {"--no-annots", &s.no_annots},
+      {"--no-assemble", &s.no_assemble},
+      {"--no-accessible", &s.no_accessible},
+      {"--no-forms", &s.no_forms},
+      {"--no-hires-print", &s.no_hires_print},
+      {"--hide-toolbar", &s.hide_toolbar},
+      {"--hide-menubar", &s.hide_menubar},
+      {"--hide-window-ui", &s.hide_window_ui},
+      {"--display-doc-title", &s.display_doc_title},
+      {"--keep-going", &options.keep_going},
+      {"--quiet", &options.quiet},
+      {"--help", &options.help},
+      {"--version", &options.version},
+  };
+
+  bool only_inputs = false;
+  for (int i = 1; i < argc && error.empty(); ++i) {
+    std::string arg = argv[i];
+    if (only_inputs || arg.empty() || arg[0] != '-' || arg == "-") {
+      options.inputs.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      only_inputs = true;
+      continue;
+    }
+    if (arg == "--overwrite") {
+      s.ask_when_target_exists = false;
+      continue;
+    }
+    if (auto flag = flags.find(arg); flag != flags.end()) {
+      *flag->second = true;
+      continue;
+    }
+    std::string name = arg, value;
+    bool inline_value = false;
+    if (size_t eq = arg.find('='); eq != std::string::npos && arg[1] == '-') {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+      inline_value = true;
+    }
+    if (name == "-o") name = "--output";
+    auto setter = valued.find(name);
+    if (setter == valued.end()) {
+      fail("unknown option " + arg);
+      break;
+    }
+    if (!inline_value) {
+      if (i + 1 >= argc) {
+        fail(name + " needs a value");
+        break;
+      }
+      value = argv[++i];
+    }
+    setter->second(value);
+  }
+  if (!error.empty() || options.help || options.version) {
+    result.error = error;
+    result.ok = error.empty();
+    return result;
+  }
+
+  if (have_output && have_out_dir) fail("-o and --out-dir exclude each other");
+  if (have_output) {
+    s.build_type = BuildType::all_to_one;
+    std::string folder = FolderOf(output);
+    std::string name = BaseName(output);
+    if (name.size() >= 4 && Lower(name.substr(name.size() - 4)) == ".pdf")
+      name.erase(name.size() - 4);
+    if (folder.empty()) folder = std::string(".") + kPathSeparator;
+    if (name.size() > static_cast<size_t>(limits::kAllToOneFileName))
+      fail("the output file name is longer than 255 bytes");
+    if (folder.size() > static_cast<size_t>(limits::kAllToOneFolder))
+      fail("the output folder is longer than 511 bytes");
+    s.all_to_one_file_name = name;
+    s.all_to_one_folder = folder;
+  }
+  if (have_out_dir) {
+    if (out_dir.size() > static_cast<size_t>(limits::kOneToOneFolder))
+      fail("the --out-dir folder is longer than 259 bytes");
+    s.one_to_one_location = OutputLocation::custom_folder;
+    s.one_to_one_folder = out_dir;
+  }
+
+  if (s.security_level == SecurityLevel::none) {
+    if (have_user_file || have_owner_file)
+      fail("password files need --security rc4-40 or rc4-128");
+  } else {
+    if (have_user_file && !ReadPasswordFile(user_file, s.user_password))
+      fail("cannot read " + user_file);
+    if (have_owner_file && !ReadPasswordFile(owner_file, s.master_password))
+      fail("cannot read " + owner_file);
+    if (s.user_password.size() > static_cast<size_t>(limits::kPassword) ||
+        s.master_password.size() > static_cast<size_t>(limits::kPassword))
+      fail("a password is longer than 128 bytes");
+    if (s.master_password.empty()) fail("Please input the Owner Password!");
+    if (!s.user_password.empty() && s.user_password == s.master_password)
+      fail(
+          "The Owner Password you input is same with User Password. For the "
+          "sake of security, Please make them different!");
+    s.use_master_password = true;
+    s.use_user_password = !s.user_password.empty();
+  }
+
+  result.error = error;
+  result.ok = error.empty();
+  return result;
+}
+
+}  // namespace qb::cli

@@ -1,0 +1,35 @@
+// The console front end's command line: what it builds and how.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "files/listing.h"
+#include "settings/conversion_settings.h"
+
+namespace qb::cli {
+
+struct CliOptions {
+  std::vector<std::string> inputs;  // a folder, or files of one folder
+  std::set<std::string> types = {"jpg", "bmp", "gif", "tif", "png"};
+  NameOrder order = NameOrder::ascending;
+  bool keep_going = false;
+  bool quiet = false;
+  bool help = false;
+  bool version = false;
+};
+
+struct ParseResult {
+  bool ok = false;
+  std::string error;  // the reason when not ok
+};
+
+// Fills options and the settings record from argv. Passwords are read from
+// their files straight into the record.
+ParseResult ParseCommandLine(int argc, const char* const* argv,
+                             CliOptions& options, ConversionSettings& settings);
+
+extern const char kUsage[];
+
+}  // namespace qb::cli

@@ -1,0 +1,318 @@
+#include "engine/build.h"
+
+#include <optional>
+#include <string>
+
+#include "engine/document_options.h"
+#include "engine/naming.h"
+#include "engine/page_geometry.h"
+#include "files/listing.h"
+#include "pdf/pdflib.h"
+
+namespace qb {
+
+namespace {
+
+using pdf::PDF;
+
+const char kBuildOk[] = "Build Ok.";
+const char kNoObject[] = "Couldn't create Inkwright object (out of memory)!";
+
+bool IsSupportedExtension(const std::string& ext) {
+  return ext == "jpg" || ext == "bmp" || ext == "gif" || ext == "tif" ||
+         ext == "png";
+}
+
+std::string ImageType(const std::string& ext) {
+  if (ext == "jpg") return "jpeg";
+  if (ext == "tif") return "tiff";
+  return ext;
+}
+
+std::string PageOption(int page) { return "page " + std::to_string(page); }
+
+// The library refuses nothing for length, so the limit is kept here as well.
+int OpenTarget(PDF* doc, const std::string& target) {
+  if (target.size() > kMaxTargetPath) return -1;
+  return pdf::PDF_open_file(doc, target);
+}
+
+int CountTiffPages(PDF* doc, const std::string& source) {
+  int count = 0;
+  for (;;) {
+    int image =
+        pdf::PDF_load_image(doc, "tiff", source, 0, PageOption(count + 1));
+    if (image == -1) return count;
+    pdf::PDF_close_image(doc, image);
+    ++count;
+  }
+}
+
+struct PageRange {
+  int first = 1;
+  int last = 0;
+};
+
+PageRange TiffRange(MultipagePages pages, int count) {
+  switch (pages) {
+    case MultipagePages::first:
+      return {1, 1};
+    case MultipagePages::last:
+      return {count, count};
+    case MultipagePages::all:
+      break;
+  }
+  return {1, count};
+}
+
+void ReportBuildError(BuildUi& ui, const pdf::PdfError& e,
+                      const std::string& target) {
+  std::string text = e.number() == pdf::errnum::kWriteFailed
+                         ? "Couldn't write " + target +
+                               ".\nEnsure your free disk space is enough!"
+                         : std::string(e.what()) + "\n";
+  ui.ShowMessage(text, "Build Error", Icon::error);
+}
+
+// Begins a page and loads one image (or TIFF page) onto it; true when the
+// image loaded and was placed. The page stays open either way.
+bool MakePage(PDF* doc, const ConversionSettings& s, DocumentParams& params,
+              const std::string& type, const std::string& source,
+              int tiff_page) {
+  BeginPage(doc, s);
+  if (type == "tiff") SetPageCompression(s, params);
+  int image = pdf::PDF_load_image(doc, type, source, 0,
+                                  type == "tiff" ? PageOption(tiff_page) : "");
+  if (image == -1) return false;
+  PlaceImage(doc, image, s);
+  pdf::PDF_close_image(doc, image);
+  return true;
+}
+
+}  // namespace
+
+bool BuildOneToOne(const BuildContext& ctx, int row) {
+  const ConversionSettings& s = ctx.settings;
+  BuildUi& ui = ctx.ui;
+  const std::string source = SourcePath(ctx.list, row);
+  const std::string type = ImageType(FileExtension(BaseName(source)));
+  std::string target = OneToOneTarget(s, source);
+
+  pdf::PdfPtr doc = pdf::PDF_new();
+  if (!doc) {
+    ui.ShowMessage(kNoObject, "Error", Icon::error);
+    return false;
+  }
+  PdfDocumentParams params(doc.get());
+  bool load_failed = false;
+  // Step 1 belongs before the region; its errors are reported the same way.
+  try {
+    SetVersionAndSecurity(s, params, ui);
+    std::optional<std::string> settled = SettleExistingTarget(s, ui, target);
+    if (!settled) {
+      pdf::PDF_delete(doc);
+      return false;
+    }
+    target = *settled;
+    if (OpenTarget(doc.get(), target) == -1) {
+      pdf::PDF_delete(doc);
+      ui.ShowMessage("Create PDF file failed.", "Error", Icon::error);
+      return false;
+    }
+    ui.ReportFileProgress(0);
+    SetInfoAndViewer(s, params);
+
+    if (type != "tiff") {
+      load_failed = !MakePage(doc.get(), s, params, type, source, 0);
+    } else {
+      PageRange range =
+          TiffRange(s.multipage_pages, CountTiffPages(doc.get(), source));
+      for (int p = range.first; p <= range.last; ++p) {
+        if (!MakePage(doc.get(), s, params, type, source, p)) {
+          load_failed = true;
+          break;
+        }
+        if (p != range.last) pdf::PDF_end_page(doc.get());
+      }
+    }
+    pdf::PDF_end_page(doc.get());
+    if (!load_failed) ui.ReportFileProgress(100);
+    pdf::PDF_close(doc.get());
+  } catch (const pdf::PdfError& e) {
+    // Released without completing: an existing target stays as it was.
+    pdf::PDF_delete(doc);
+    ReportBuildError(ui, e, target);
+    return false;
+  }
+  pdf::PDF_delete(doc);
+  if (load_failed) {
+    ui.ShowMessage("Load file: " + BaseName(source) + " failed!",
+                   "Load Image File", Icon::error);
+    return false;
+  }
+  ctx.list.SetItemResult(row, target, kBuildOk);
+  return true;
+}
+
+bool BuildAllToOne(const BuildContext& ctx, int* converted_out) {
+  const ConversionSettings& s = ctx.settings;
+  SourceList& list = ctx.list;
+  BuildUi& ui = ctx.ui;
+  int converted = 0;
+  if (converted_out) *converted_out = 0;
+
+  bool any_supported = false;
+  for (int row = 0; row < list.ItemCount() && !any_supported; ++row) {
+    any_supported = list.IsItemChecked(row) &&
+                    IsSupportedExtension(FileExtension(list.ItemFileName(row)));
+  }
+  if (!any_supported) {
+    ui.ShowMessage(
+        "The file you selected is unsurpported , no file will be build.",
+        "All to one build", Icon::information);
+    return false;
+  }
+
+  std::string target = AllToOneTarget(s);
+  pdf::PdfPtr doc = pdf::PDF_new();
+  if (!doc) {
+    ui.ShowMessage(kNoObject, "Error", Icon::error);
+    return false;
+  }
+  PdfDocumentParams params(doc.get());
+  bool stopped = false;
+  try {
+    SetVersionAndSecurity(s, params, ui);
+    std::optional<std::string> settled = SettleExistingTarget(s, ui, target);
+    if (!settled) {
+      pdf::PDF_delete(doc);
+      return false;
+    }
+    target = *settled;
+    if (OpenTarget(doc.get(), target) == -1) {
+      pdf::PDF_delete(doc);
+      ui.ShowMessage("Open PDF file failed.", "Error", Icon::error);
+      return false;
+    }
+    const int total = list.CheckedItemCount();
+    SetInfoAndViewer(s, params);
+
+    // False when the user declines to go on after a failed load.
+    auto go_on = [&](const std::string& source) {
+      return ui.AskYesNo("Load file: " + BaseName(source) +
+                             " failed!\nDo you want to continue?",
+                         "Load Image File", Icon::error);
+    };
+
+    for (int row = 0; row < list.ItemCount() && !stopped; ++row) {
+      if (!list.IsItemChecked(row)) continue;
+      const std::string source = SourcePath(list, row);
+      ui.ReportCurrentFile(source);
+      const std::string ext = FileExtension(list.ItemFileName(row));
+      const bool skipped = !IsSupportedExtension(ext);
+      const std::string type = ImageType(ext);
+      bool last_ok = false;
+      if (type == "tiff") {
+        PageRange range =
+            TiffRange(s.multipage_pages, CountTiffPages(doc.get(), source));
+        for (int p = range.first; p <= range.last; ++p) {
+          last_ok = MakePage(doc.get(), s, params, type, source, p);
+          if (!last_ok && !go_on(source)) {
+            stopped = true;
+            break;
+          }
+          if (p != range.last) pdf::PDF_end_page(doc.get());
+        }
+      } else if (!skipped) {
+        last_ok = MakePage(doc.get(), s, params, type, source, 0);
+        if (!last_ok && !go_on(source)) stopped = true;
+      }
+      if (stopped) {
+        pdf::PDF_end_page(doc.get());
+        break;
+      }
+      if (!skipped && last_ok) ++converted;
+      if (converted_out) *converted_out = converted;
+      ui.ReportConverted(converted, total);
+      if (!skipped && last_ok) list.SetItemResult(row, target, kBuildOk);
+      if (!skipped) pdf::PDF_end_page(doc.get());
+    }
+    pdf::PDF_close(doc.get());
+  } catch (const pdf::PdfError& e) {
+    // Released without completing: an existing target stays as it was.
+    pdf::PDF_delete(doc);
+    ReportBuildError(ui, e, target);
+    return false;
+  }
+  pdf::PDF_delete(doc);
+  return !stopped;
+}
+
+RunOutcome RunBuild(const BuildContext& ctx) {
+  const ConversionSettings& s = ctx.settings;
+  SourceList& list = ctx.list;
+  BuildUi& ui = ctx.ui;
+  RunOutcome outcome;
+
+  if (s.build_type == BuildType::one_to_one &&
+      s.one_to_one_location == OutputLocation::custom_folder &&
+      s.one_to_one_folder.empty()) {
+    ui.ShowMessage("Please set the destionation folder.", "One to One Build",
+                   Icon::information);
+    return outcome;
+  }
+  if (s.build_type == BuildType::all_to_one) {
+    if (s.all_to_one_file_name.empty()) {
+      ui.ShowMessage("Please input file name.", "All to One Build",
+                     Icon::information);
+      return outcome;
+    }
+    if (s.all_to_one_folder.empty()) {
+      ui.ShowMessage("Please set destionation folder.", "All to One Build",
+                     Icon::information);
+      return outcome;
+    }
+  }
+  if (list.CheckedItemCount() == 0) {
+    ui.ShowMessage("No File Selected!", "Build", Icon::information);
+    return outcome;
+  }
+
+  const int total = list.CheckedItemCount();
+  int converted = 0;
+  bool result = false;
+  ui.ReportBuildStart(total);
+  if (s.build_type == BuildType::all_to_one) {
+    result = BuildAllToOne(ctx, &converted);
+  } else {
+    for (int row = 0; row < list.ItemCount(); ++row) {
+      if (!list.IsItemChecked(row)) continue;
+      const std::string name = list.ItemFileName(row);
+      if (!IsSupportedExtension(FileExtension(name))) {
+        if (!ui.AskYesNo("Current File: \"" + name +
+                             "\" is unsurpported.\nDo you want to continue?",
+                         "One to one build", Icon::information)) {
+          result = false;
+          break;
+        }
+        continue;
+      }
+      bool ok = BuildOneToOne(ctx, row);
+      result = ok;
+      ui.ReportCurrentFile(SourcePath(list, row));
+      if (ok) ++converted;
+      ui.ReportConverted(converted, total);
+    }
+  }
+  ui.ReportConvertedCount(converted);
+  if (result) {
+    ui.ShowMessage("Building Finished!", "Building Information",
+                   Icon::information);
+  }
+  ui.ReportBuildEnd();
+  outcome.finished = result;
+  outcome.converted = converted;
+  return outcome;
+}
+
+}  // namespace qb

@@ -1,0 +1,79 @@
+#include "engine/naming.h"
+
+#include <fstream>
+
+namespace qb {
+
+namespace {
+
+bool CanOpenForReading(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return in.is_open();
+}
+
+}  // namespace
+
+std::string WithSeparator(const std::string& folder) {
+  if (!folder.empty() && folder.back() == kPathSeparator) return folder;
+  return folder + kPathSeparator;
+}
+
+std::string BaseName(const std::string& path) {
+  std::size_t sep = path.rfind(kPathSeparator);
+  return sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
+std::string FolderOf(const std::string& path) {
+  std::size_t sep = path.rfind(kPathSeparator);
+  return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
+}
+
+std::string SourcePath(const SourceList& list, int row) {
+  return WithSeparator(list.CurrentFolder()) + list.ItemFileName(row);
+}
+
+std::string OneToOneTarget(const ConversionSettings& settings,
+                           const std::string& source_path) {
+  std::string folder =
+      settings.one_to_one_location == OutputLocation::custom_folder
+          ? WithSeparator(settings.one_to_one_folder)
+          : FolderOf(source_path);
+  std::string name = BaseName(source_path);
+  return folder + name.substr(0, name.find('.')) + ".pdf";
+}
+
+std::string AllToOneTarget(const ConversionSettings& settings) {
+  std::string name = settings.all_to_one_file_name.empty()
+                         ? std::string("untitle.pdf")
+                         : settings.all_to_one_file_name + ".pdf";
+  return WithSeparator(settings.all_to_one_folder) + name;
+}
+
+std::string WithPdfExtension(const std::string& path) {
+  std::size_t name_start = path.size() - BaseName(path).size();
+  std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || dot < name_start) return path + ".pdf";
+  return path.substr(0, dot) + ".pdf";
+}
+
+std::optional<std::string> SettleExistingTarget(
+    const ConversionSettings& settings, BuildUi& ui, std::string target) {
+  if (!settings.ask_when_target_exists) return target;
+  while (CanOpenForReading(target)) {
+    const std::string question =
+        BaseName(target) + " already exist, Overwrite it?";
+    for (;;) {
+      Answer answer = ui.AskYesNoCancel(question, "Build Info");
+      if (answer == Answer::yes) return target;
+      if (answer == Answer::cancel) return std::nullopt;
+      std::optional<std::string> chosen = ui.AskNewFileName();
+      if (chosen) {
+        target = WithPdfExtension(*chosen);
+        break;
+      }
+    }
+  }
+  return target;
+}
+
+}  // namespace qb

@@ -1,0 +1,42 @@
+// Target names of the two builds and the policy for a target that exists.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "engine/build_ui.h"
+#include "settings/conversion_settings.h"
+
+namespace qb {
+
+#ifdef _WIN32
+constexpr char kPathSeparator = '\\';
+#else
+constexpr char kPathSeparator = '/';
+#endif
+
+// Longer target paths are refused like a target that cannot be created.
+constexpr std::size_t kMaxTargetPath = 383;
+
+// folder plus the separator unless it already ends with one.
+std::string WithSeparator(const std::string& folder);
+// The part after the last separator.
+std::string BaseName(const std::string& path);
+// Everything up to and including the last separator.
+std::string FolderOf(const std::string& path);
+// The row's file in the list's folder.
+std::string SourcePath(const SourceList& list, int row);
+
+std::string OneToOneTarget(const ConversionSettings& settings,
+                           const std::string& source_path);
+std::string AllToOneTarget(const ConversionSettings& settings);
+// The extension of a chosen name, if any, becomes ".pdf".
+std::string WithPdfExtension(const std::string& path);
+
+// With asking on, settles an existing target through the user: the path to
+// write, or nothing when the user cancels.
+std::optional<std::string> SettleExistingTarget(
+    const ConversionSettings& settings, BuildUi& ui, std::string target);
+
+}  // namespace qb

@@ -1,0 +1,34 @@
+// Page size at the start of each page and the option list that places the
+// page's one image.
+#pragma once
+
+#include <string>
+
+#include "pdf/pdflib.h"
+#include "settings/conversion_settings.h"
+
+namespace qb {
+
+struct PaperEntry {
+  const char* label;  // as the Paper page's size list shows it
+  int width;          // points
+  int height;
+};
+constexpr int kPaperCount = 17;
+extern const PaperEntry kPaperTable[kPaperCount];
+
+// Points per millimetre for custom sizes; deliberately not 72/25.4.
+constexpr double kPointsPerMm = 2.8302;
+
+struct PageSize {
+  float width = 0;
+  float height = 0;
+};
+
+PageSize BeginPageSize(const ConversionSettings& settings);
+std::string PlacementOptions(const ConversionSettings& settings);
+
+void BeginPage(pdf::PDF* doc, const ConversionSettings& settings);
+void PlaceImage(pdf::PDF* doc, int image, const ConversionSettings& settings);
+
+}  // namespace qb

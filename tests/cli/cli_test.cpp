@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/engine_fixtures.h"
+#include "support/test_support.h"
+
+namespace qb {
+namespace {
+
+using test::ExaminePdf;
+using test::ShellQuote;
+using Sizes = std::vector<std::pair<double, double>>;
+using Texts = std::vector<std::string>;
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << "runs the native console program";
+#endif
+    in_ = dir_.File("in");
+    std::filesystem::create_directory(in_);
+  }
+  // Runs the program inside the test folder.
+  test::CommandResult Cli(const std::string& args) {
+    return test::RunCommand("cd " + ShellQuote(dir_.path()) + " && " +
+                            ShellQuote(QB_CLI_PATH) + " " + args);
+  }
+  std::string In(const std::string& name) { return in_ + "/" + name; }
+
+  test::TempDir dir_;
+  std::string in_;
+};
+
+TEST_F(CliTest, UsageErrorsBuildNothing) {
+  test::WriteTestJpeg(In("a.jpg"), 8, 8);
+  test::WriteFile(dir_.File("pw-a"), "secret-a\n");
+  test::WriteFile(dir_.File("pw-b"), "secret-b\r\n");
+  test::WriteFile(dir_.File("pw-long"), std::string(129, 'p') + "\n");
+  std::filesystem::create_directory(dir_.File("other"));
+  test::WriteTestJpeg(dir_.File("other/b.jpg"), 8, 8);
+  const std::string long_text(256, 't');
+  struct Case {
+    std::string args;
+    std::string says;
+  } cases[] = {
+      {"", "Usage:"},
+      {"-o x.pdf --out-dir out in", "-o and --out-dir"},
+      {"--custom 1x100 in", "Custom paper size must between 2mm and 5000mm."},
+      {"--custom 100x5001 in",
+       "Custom paper size must between 2mm and 5000mm."},
+      {"--custom 100 in", "--custom"},
+      {"--paper a7 in", "a7"},
+      {"--rotate 45 in", "--rotate"},
+      {"--tiff-pages middle in", "--tiff-pages"},
+      {"--sort up in", "--sort"},
+      {"--types jpg,tiff in", "--types"},
+      {"--title " + long_text + " in", "255"},
+      {"--base-url " + long_text + " in", "255"},
+      {"--security rc4-40 in", "Please input the Owner Password!"},
+      {"--security rc4-128 --user-password-file pw-a in",
+       "Please input the Owner Password!"},
+      {"--security rc4-128 --user-password-file pw-a "
+       "--owner-password-file pw-a in",
+       "The Owner Password you input is same with User Password. For the "
+       "sake of security, Please make them different!"},
+      {"--security rc4-128 --owner-password-file pw-long in", "128"},
+      {"--security rc4-128 --owner-password-file missing in", "missing"},
+      {"--owner-password-file pw-b in", "--security"},
+      {"--fly in", "--fly"},
+      {"--paper", "needs a value"},
+      {"in/a.jpg other/b.jpg", "one folder"},
+      {"in/a.jpg in/nothing.jpg", "nothing.jpg"},
+      {"in/a.jpg in", "only argument"},
+  };
+  const Texts before = test::ListDir(dir_.path());
+  const Texts in_before = test::ListDir(in_);
+  for (const Case& c : cases) {
+    test::CommandResult r = Cli(c.args);
+    EXPECT_EQ(r.exit_code, 2) << c.args << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n" << r.err;
+    EXPECT_EQ(r.err.find("secret"), std::string::npos) << "never printed";
+    EXPECT_EQ(test::ListDir(dir_.path()), before) << c.args;
+    EXPECT_EQ(test::ListDir(in_), in_before) << c.args;
+  }
+}
+
+TEST_F(CliTest, HelpAndVersion) {
+  test::CommandResult help = Cli("--help");
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_NE(help.out.find("Usage: quillbay"), std::string::npos);
+  test::CommandResult version = Cli("--version");
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out, std::string("quillbay ") + QB_VERSION + "\n");
+}
+
+TEST_F(CliTest, FolderOneToOne) {
+  test::WriteTestJpeg(In("b.jpg"), 60, 40);
+  test::WriteTestPng(In("A.png"), 30, 20);
+  test::WriteFile(In("notes.txt"), "x");
+  test::WriteTestPng(In(".hidden.png"), 8, 8);
+  std::filesystem::create_directory(In("sub.png"));
+  test::CommandResult r = Cli("in");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("1 other files left out"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Building Information: Building Finished!"),
+            std::string::npos);
+  EXPECT_EQ(ExaminePdf(In("b.pdf")).pages, (Sizes{{60, 40}}));
+  EXPECT_EQ(ExaminePdf(In("A.pdf")).pages, (Sizes{{30, 20}}));
+  EXPECT_FALSE(test::FileExists(In(".hidden.pdf")));
+  EXPECT_FALSE(test::FileExists(In("notes.pdf")));
+}
+
+TEST_F(CliTest, OutDirAndPageSettings) {
+  test::WriteTestPng(In("p.png"), 600, 400);
+  std::filesystem::create_directory(dir_.File("out"));
+  struct Case {
+    std::string args;
+    Sizes sizes;
+  } cases[] = {
+      {"", {{600, 400}}},
+      {"--rotate 90", {{400, 600}}},
+      {"--paper A4", {{595, 842}}},
+      {"--paper letter --rotate 270", {{612, 792}}},
+      {"--custom 100x200", {{283.02, 566.04}}},
+  };
+  for (const Case& c : cases) {
+    test::CommandResult r = Cli("--overwrite --out-dir out " + c.args + " in");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(ExaminePdf(dir_.File("out/p.pdf")).pages, c.sizes) << c.args;
+  }
+  EXPECT_FALSE(test::FileExists(In("p.pdf")));
+}
+
+TEST_F(CliTest, AllToOneInGivenOrderWithDamagedImage) {
+  test::WriteTestJpeg(In("a.jpg"), 60, 40);
+  test::WriteTestTiff(In("b.tif"), {{50, 10}, {70, 10}});
+  test::WriteTestPng(In("c.png"), 30, 20);
+  test::WriteDamagedImage(In("d.gif"));
+  std::filesystem::create_directory(dir_.File("out"));
+  test::CommandResult r =
+      Cli("--keep-going -o out/album.PDF in/c.png in/d.gif in/a.jpg in/b.tif");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("Load Image File: Load file: d.gif failed!\nDo you "
+                       "want to continue?\nYes"),
+            std::string::npos)
+      << r.err;
+  test::PdfFacts facts = ExaminePdf(dir_.File("out/album.pdf"));
+  EXPECT_TRUE(facts.clean);
+  EXPECT_EQ(facts.pages,
+            (Sizes{{30, 20}, {595, 842}, {60, 40}, {50, 10}, {70, 10}}));
+
+  // Without --keep-going the build stops at the damaged image, which keeps
+  // its empty page; "-o out/album" names the same file.
+  r = Cli("--overwrite -o out/album in/c.png in/d.gif in/a.jpg");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("continue?\nNo"), std::string::npos) << r.err;
+  EXPECT_EQ(ExaminePdf(dir_.File("out/album.pdf")).pages,
+            (Sizes{{30, 20}, {595, 842}}));
+}
+
+TEST_F(CliTest, FolderAllToOneFollowsTypesAndSort) {
+  for (const char* name : {"a.png", "B.png", "c.png"})
+    test::WriteTestPng(In(name), 10 + name[0] % 10, 10);
+  test::WriteTestJpeg(In("d.jpg"), 9, 9);
+  test::CommandResult r = Cli("--types png --sort desc -o in/all in");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  // c is 19 wide, B 16, a 17.
+  EXPECT_EQ(ExaminePdf(In("all.pdf")).pages,
+            (Sizes{{19, 10}, {16, 10}, {17, 10}}));
+}
+
+TEST_F(CliTest, ExistingTargetKeptWhenCancelledOrFailed) {
+  test::WriteTestJpeg(In("a.jpg"), 8, 8);
+  test::WriteDamagedImage(In("t.tif"));
+  test::WriteFile(In("a.pdf"), "precious a");
+  test::WriteFile(In("t.pdf"), "precious t");
+  const Texts before = test::ListDir(in_);
+
+  test::CommandResult r = Cli("in/a.jpg");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("Build Info: a.pdf already exist, Overwrite it?\n"
+                       "Cancel"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(test::ReadFile(In("a.pdf")), "precious a");
+
+  r = Cli("--overwrite in/t.tif");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("Build Error: "), std::string::npos) << r.err;
+  EXPECT_EQ(test::ReadFile(In("t.pdf")), "precious t");
+  EXPECT_EQ(test::ListDir(in_), before) << "no temporary file left";
+
+  r = Cli("-o in/a in/a.jpg");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(test::ReadFile(In("a.pdf")), "precious a");
+
+  r = Cli("--overwrite in/a.jpg");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(ExaminePdf(In("a.pdf")).pages, (Sizes{{8, 8}}));
+}
+
+TEST_F(CliTest, TerminalQuestionsAskForNewName) {
+  if (!test::HaveTool("script")) GTEST_SKIP() << "needs script for a terminal";
+  test::WriteTestJpeg(In("a.jpg"), 8, 8);
+  test::WriteFile(In("a.pdf"), "precious a");
+  test::WriteFile(In("b.pdf"), "old b");
+  // No, cancel the name, No again, a name whose ".pdf" form exists, Yes.
+  test::CommandResult r = test::RunCommand(
+      "cd " + ShellQuote(dir_.path()) + " && script -qec " +
+          ShellQuote(ShellQuote(QB_CLI_PATH) + " --quiet in/a.jpg") +
+          " /dev/null",
+      "n\n\nn\nin/b.txt\ny\n");
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_NE(r.out.find("Build Info: b.pdf already exist, Overwrite it?"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(test::ReadFile(In("a.pdf")), "precious a");
+  EXPECT_EQ(ExaminePdf(In("b.pdf")).pages, (Sizes{{8, 8}}));
+}
+
+TEST_F(CliTest, EncryptedDocument) {
+  test::WriteTestJpeg(In("a.jpg"), 8, 8);
+  test::WriteFile(dir_.File("user"), "open sesame\n");
+  test::WriteFile(dir_.File("owner"), "owner word");
+  test::CommandResult r =
+      Cli("--security rc4-128 --user-password-file user --owner-password-file "
+          "owner --no-print --title Trip --page-mode thumbnails in");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err.find("sesame"), std::string::npos);
+  EXPECT_FALSE(ExaminePdf(In("a.pdf")).clean);
+  test::PdfFacts facts = ExaminePdf(In("a.pdf"), "open sesame");
+  EXPECT_TRUE(facts.clean);
+  EXPECT_EQ(facts.Info("Title"), "Trip");
+  EXPECT_NE(facts.Info("Encrypted").find("print:no"), std::string::npos)
+      << facts.info;
+}
+
+TEST_F(CliTest, UnsupportedFileQuestion) {
+  test::WriteTestJpeg(In("a.jpg"), 8, 8);
+  test::WriteFile(In("notes.txt"), "x");
+  test::CommandResult r = Cli("in/notes.txt in/a.jpg");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("One to one build: Current File: \"notes.txt\" is "
+                       "unsurpported.\nDo you want to continue?\nNo"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(test::FileExists(In("a.pdf")));
+  r = Cli("--keep-going in/notes.txt in/a.jpg");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(test::FileExists(In("a.pdf")));
+}
+
+}  // namespace
+}  // namespace qb

@@ -1,0 +1,468 @@
+#include "engine/build.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/memory_source_list.h"
+#include "engine/naming.h"
+#include "support/engine_fixtures.h"
+#include "support/scripted_ui.h"
+#include "support/test_support.h"
+
+namespace qb {
+namespace {
+
+using test::ExaminePdf;
+using test::ScriptedUi;
+using Kind = ScriptedUi::Kind;
+using Sizes = std::vector<std::pair<double, double>>;
+using Texts = std::vector<std::string>;
+
+class BuildTest : public ::testing::Test {
+ protected:
+  BuildTest() : list_(dir_.path()) {}
+
+  // Adds a checked row whose file is made by `make` (nothing when null).
+  void Row(const std::string& name, void (*make)(const std::string&),
+           bool checked = true) {
+    if (make) make(dir_.File(name));
+    list_.AddRow(name, checked);
+  }
+  RunOutcome Run() { return RunBuild({settings_, list_, ui_}); }
+  std::string Pdf(const std::string& name) { return dir_.File(name); }
+  void AllToOne(const std::string& name) {
+    settings_.build_type = BuildType::all_to_one;
+    settings_.all_to_one_file_name = name;
+    settings_.all_to_one_folder = dir_.path();
+  }
+  std::vector<int> ConvertedPercentages() {
+    std::vector<int> out;
+    for (const auto& e : ui_.Of(Kind::converted))
+      out.push_back(Percentage(e.a, e.b));
+    return out;
+  }
+  // The independent readers run natively only; elsewhere these checks pass.
+  void ExpectPages(const std::string& pdf, const Sizes& sizes) {
+    if (!readers_) return;
+    test::PdfFacts facts = ExaminePdf(pdf);
+    EXPECT_TRUE(facts.clean) << pdf;
+    EXPECT_EQ(facts.pages, sizes) << pdf;
+  }
+
+  test::TempDir dir_;
+  ConversionSettings settings_;
+  MemorySourceList list_;
+  ScriptedUi ui_;
+  const bool readers_ = test::HaveTool("qpdf") && test::HaveTool("pdfinfo");
+};
+
+void Jpeg(const std::string& p) { test::WriteTestJpeg(p, 60, 40); }
+void Png(const std::string& p) { test::WriteTestPng(p, 30, 20); }
+void Damaged(const std::string& p) { test::WriteDamagedImage(p); }
+void Tiff2(const std::string& p) {
+  test::WriteTestTiff(p, {{50, 10}, {70, 10}});
+}
+void Tiff3(const std::string& p) {
+  test::WriteTestTiff(p, {{30, 10}, {40, 10}, {50, 10}});
+}
+
+TEST_F(BuildTest, FieldChecksStopAtTheFirst) {
+  struct Case {
+    void (*setup)(ConversionSettings&);
+    const char* dialogue;
+  } cases[] = {
+      {[](ConversionSettings& s) {
+         s.one_to_one_location = OutputLocation::custom_folder;
+       },
+       "One to One Build: Please set the destionation folder."},
+      {[](ConversionSettings& s) { s.build_type = BuildType::all_to_one; },
+       "All to One Build: Please input file name."},
+      {[](ConversionSettings& s) {
+         s.build_type = BuildType::all_to_one;
+         s.all_to_one_file_name = "x";
+       },
+       "All to One Build: Please set destionation folder."},
+      {[](ConversionSettings&) {}, "Build: No File Selected!"},
+  };
+  list_.AddRow("a.jpg", false);
+  for (const Case& c : cases) {
+    ConversionSettings s;
+    c.setup(s);
+    ScriptedUi ui;
+    RunOutcome outcome = RunBuild({s, list_, ui});
+    EXPECT_FALSE(outcome.finished);
+    EXPECT_EQ(ui.Dialogue(), Texts{c.dialogue});
+    EXPECT_EQ(ui.events.size(), 1u) << "nothing but the message";
+    EXPECT_EQ(ui.events[0].icon, Icon::information);
+  }
+}
+
+TEST_F(BuildTest, OneToOneVisitsCheckedRowsInOrder) {
+  Row("a.jpg", Jpeg);
+  Row("b.jpg", Jpeg, false);
+  Row("c.png", Png);
+  RunOutcome outcome = Run();
+  EXPECT_TRUE(outcome.finished);
+  EXPECT_EQ(outcome.converted, 2);
+  Texts visited;
+  for (const auto& e : ui_.Of(Kind::current_file)) visited.push_back(e.text);
+  EXPECT_EQ(visited, (Texts{dir_.File("a.jpg"), dir_.File("c.png")}));
+  EXPECT_EQ(list_.row(0).destination, Pdf("a.pdf"));
+  EXPECT_EQ(list_.row(0).state, "Build Ok.");
+  EXPECT_EQ(list_.row(1).state, "");
+  EXPECT_FALSE(test::FileExists(Pdf("b.pdf")));
+  EXPECT_EQ(list_.row(2).destination, Pdf("c.pdf"));
+  ExpectPages(Pdf("a.pdf"), {{60, 40}});
+  ExpectPages(Pdf("c.pdf"), {{30, 20}});
+  EXPECT_EQ(ui_.Dialogue(), Texts{"Building Information: Building Finished!"});
+  EXPECT_EQ(ui_.events.front().kind, Kind::build_start);
+  EXPECT_EQ(ui_.events.front().a, 2);
+  EXPECT_EQ(ui_.events.back().kind, Kind::build_end);
+  std::vector<int> progress;
+  for (const auto& e : ui_.Of(Kind::file_progress)) progress.push_back(e.a);
+  EXPECT_EQ(progress, (std::vector<int>{0, 100, 0, 100}));
+}
+
+TEST_F(BuildTest, FailedMiddleRowStillFinishes) {
+  Row("a.jpg", Jpeg);
+  Row("b.jpg", Damaged);
+  Row("c.jpg", Jpeg);
+  RunOutcome outcome = Run();
+  EXPECT_EQ(outcome.converted, 2);
+  EXPECT_EQ(ConvertedPercentages(), (std::vector<int>{33, 33, 66}));
+  EXPECT_TRUE(outcome.finished);
+  EXPECT_EQ(ui_.Dialogue(),
+            (Texts{"Load Image File: Load file: b.jpg failed!",
+                   "Building Information: Building Finished!"}));
+  EXPECT_EQ(ui_.events[0].kind, Kind::build_start);
+  EXPECT_EQ(ui_.Of(Kind::message)[0].icon, Icon::error);
+  EXPECT_EQ(list_.row(1).state, "");
+  // The failed image leaves a completed document with its empty page.
+  ExpectPages(Pdf("b.pdf"), {{595, 842}});
+  EXPECT_EQ(ui_.Of(Kind::converted_count).at(0).a, 2);
+}
+
+TEST_F(BuildTest, FailedLastRowEndsWithoutFinished) {
+  Row("a.jpg", Jpeg);
+  Row("b.jpg", Jpeg);
+  Row("c.gif", Damaged);
+  RunOutcome outcome = Run();
+  EXPECT_FALSE(outcome.finished);
+  EXPECT_EQ(outcome.converted, 2);
+  EXPECT_EQ(ui_.Dialogue(), Texts{"Load Image File: Load file: c.gif failed!"});
+}
+
+TEST_F(BuildTest, UnsupportedRowQuestion) {
+  for (bool go_on : {false, true}) {
+    ConversionSettings s;
+    MemorySourceList list(dir_.path());
+    Jpeg(dir_.File("a.jpg"));
+    Jpeg(dir_.File("c.jpg"));
+    list.AddRow("a.jpg");
+    list.AddRow("notes.txt");
+    list.AddRow("c.jpg");
+    ScriptedUi ui;
+    ui.yes_no = {go_on};
+    ui.yes_no_cancel = {Answer::yes, Answer::yes};
+    RunOutcome outcome = RunBuild({s, list, ui});
+    EXPECT_EQ(outcome.finished, go_on);
+    EXPECT_EQ(outcome.converted, go_on ? 2 : 1);
+    EXPECT_EQ(list.row(0).state, "Build Ok.");
+    EXPECT_EQ(list.row(2).state, go_on ? "Build Ok." : "");
+    auto asked = ui.Of(Kind::yes_no);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text,
+              "Current File: \"notes.txt\" is unsurpported.\nDo you want to "
+              "continue?");
+    EXPECT_EQ(asked[0].caption, "One to one build");
+    EXPECT_EQ(asked[0].icon, Icon::information);
+    // The passed-over row is not reported.
+    EXPECT_EQ(ui.Of(Kind::converted).size(), go_on ? 2u : 1u);
+  }
+}
+
+TEST_F(BuildTest, TiffPageRanges) {
+  struct Case {
+    MultipagePages pages;
+    Sizes sizes;
+  } cases[] = {{MultipagePages::all, {{30, 10}, {40, 10}, {50, 10}}},
+               {MultipagePages::first, {{30, 10}}},
+               {MultipagePages::last, {{50, 10}}}};
+  Tiff3(dir_.File("t.tif"));
+  list_.AddRow("t.tif");
+  settings_.ask_when_target_exists = false;
+  for (const Case& c : cases) {
+    settings_.multipage_pages = c.pages;
+    EXPECT_TRUE(Run().finished);
+    ExpectPages(Pdf("t.pdf"), c.sizes);
+  }
+}
+
+TEST_F(BuildTest, UnreadableTiffByRange) {
+  struct Case {
+    MultipagePages pages;
+    const char* caption;
+  } cases[] = {{MultipagePages::all, "Build Error"},
+               {MultipagePages::first, "Load Image File"},
+               {MultipagePages::last, "Load Image File"}};
+  Row("t.tif", Damaged);
+  settings_.ask_when_target_exists = false;
+  for (const Case& c : cases) {
+    settings_.multipage_pages = c.pages;
+    ScriptedUi ui;
+    EXPECT_FALSE(RunBuild({settings_, list_, ui}).finished);
+    auto messages = ui.Of(Kind::message);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, c.caption);
+    EXPECT_EQ(messages[0].icon, Icon::error);
+    if (c.pages != MultipagePages::all) {
+      EXPECT_EQ(messages[0].text, "Load file: t.tif failed!");
+    }
+  }
+}
+
+TEST_F(BuildTest, PageGeometryEndToEnd) {
+  struct Case {
+    int dpi;
+    int paper;
+    PageRotation rotation;
+    Sizes sizes;
+  } cases[] = {{72, 0, PageRotation::deg0, {{600, 400}}},
+               {72, 0, PageRotation::deg90, {{400, 600}}},
+               {144, 0, PageRotation::deg0, {{300, 200}}},
+               {72, 5, PageRotation::deg0, {{595, 842}}}};
+  list_.AddRow("p.png");
+  settings_.ask_when_target_exists = false;
+  for (const Case& c : cases) {
+    test::WriteTestPng(dir_.File("p.png"), 600, 400, c.dpi);
+    settings_.paper_index = c.paper;
+    settings_.rotation = c.rotation;
+    EXPECT_TRUE(Run().finished);
+    ExpectPages(Pdf("p.pdf"), c.sizes);
+  }
+}
+
+TEST_F(BuildTest, CancelledOverwriteKeepsTargetAndGoesOn) {
+  Row("a.jpg", Jpeg);
+  Row("b.jpg", Jpeg);
+  test::WriteFile(Pdf("a.pdf"), "precious");
+  Texts before = test::ListDir(dir_.path());
+  ui_.yes_no_cancel = {Answer::cancel};
+  RunOutcome outcome = Run();
+  EXPECT_TRUE(outcome.finished);
+  EXPECT_EQ(outcome.converted, 1);
+  EXPECT_EQ(test::ReadFile(Pdf("a.pdf")), "precious");
+  EXPECT_EQ(list_.row(0).state, "");
+  EXPECT_EQ(ui_.Of(Kind::yes_no_cancel).at(0).caption, "Build Info");
+  before.push_back("b.pdf");
+  std::sort(before.begin(), before.end());
+  EXPECT_EQ(test::ListDir(dir_.path()), before) << "no temporary file left";
+}
+
+TEST_F(BuildTest, LibraryErrorKeepsExistingTarget) {
+  // No page of a damaged TIFF loads, so ending the absent page fails.
+  Row("t.tif", Damaged);
+  test::WriteFile(Pdf("t.pdf"), "precious");
+  settings_.ask_when_target_exists = false;
+  Texts before = test::ListDir(dir_.path());
+  RunOutcome outcome = Run();
+  EXPECT_FALSE(outcome.finished);
+  auto messages = ui_.Of(Kind::message);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].caption, "Build Error");
+  EXPECT_EQ(messages[0].icon, Icon::error);
+  EXPECT_EQ(messages[0].text.back(), '\n');
+  EXPECT_EQ(test::ReadFile(Pdf("t.pdf")), "precious");
+  EXPECT_EQ(test::ListDir(dir_.path()), before);
+}
+
+// A folder made of real sub-folders whose path has exactly `length` chars.
+std::string DeepFolder(const std::string& base, size_t length) {
+  std::string folder = base;
+  while (folder.size() < length) {
+    size_t part = std::min<size_t>(100, length - folder.size() - 1);
+    if (length - folder.size() - 1 - part == 1) --part;  // no 0-char tail
+    folder += kPathSeparator + std::string(part, 'd');
+    std::filesystem::create_directory(folder);
+  }
+  return folder;
+}
+
+TEST_F(BuildTest, UnwritableTargets) {
+  Row("a.jpg", Jpeg);
+  settings_.one_to_one_location = OutputLocation::custom_folder;
+  // "a.pdf" and a separator follow the folder.
+  struct Case {
+    std::string folder;
+    bool written;
+  };
+  std::vector<Case> cases = {
+      {dir_.File("missing"), false},
+      {DeepFolder(dir_.path(), kMaxTargetPath - 5), false}};
+#ifndef _WIN32
+  // Windows paths stop at 260 characters long before the limit.
+  cases.push_back({DeepFolder(dir_.path(), kMaxTargetPath - 6), true});
+#endif
+  for (const Case& c : cases) {
+    settings_.one_to_one_folder = c.folder;
+    ScriptedUi ui;
+    EXPECT_EQ(RunBuild({settings_, list_, ui}).finished, c.written);
+    EXPECT_EQ(test::FileExists(WithSeparator(c.folder) + "a.pdf"), c.written);
+    if (c.written) continue;
+    auto messages = ui.Of(Kind::message);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption + ": " + messages[0].text,
+              "Error: Create PDF file failed.");
+    EXPECT_EQ(messages[0].icon, Icon::error);
+    if (c.folder != dir_.File("missing")) {
+      EXPECT_TRUE(test::ListDir(c.folder).empty()) << "no temporary file";
+    }
+  }
+}
+
+TEST_F(BuildTest, EmptyOwnerPasswordReportedPerDocument) {
+  Row("a.jpg", Jpeg);
+  Row("b.jpg", Jpeg);
+  Row("c.jpg", Jpeg);
+  settings_.security_level = SecurityLevel::rc4_128;
+  settings_.use_master_password = true;
+  settings_.no_print = true;
+  EXPECT_TRUE(Run().finished);
+  EXPECT_EQ(ui_.Dialogue(),
+            (Texts{"Build: Please input Master Password!",
+                   "Build: Please input Master Password!",
+                   "Build: Please input Master Password!",
+                   "Building Information: Building Finished!"}));
+  if (readers_) {
+    EXPECT_EQ(ExaminePdf(Pdf("b.pdf")).Info("Encrypted"), "no");
+  }
+}
+
+TEST_F(BuildTest, EncryptionFollowsLevel) {
+  if (!readers_) GTEST_SKIP() << "needs qpdf and pdfinfo";
+  Row("a.jpg", Jpeg);
+  settings_.ask_when_target_exists = false;
+  settings_.use_user_password = settings_.use_master_password = true;
+  settings_.user_password = "open sesame";
+  settings_.master_password = "owner";
+  settings_.title = "Holiday";
+  for (SecurityLevel level : {SecurityLevel::rc4_40, SecurityLevel::rc4_128}) {
+    settings_.security_level = level;
+    EXPECT_TRUE(Run().finished);
+    EXPECT_FALSE(ExaminePdf(Pdf("a.pdf")).clean) << "needs the password";
+    test::PdfFacts facts = ExaminePdf(Pdf("a.pdf"), "open sesame");
+    EXPECT_TRUE(facts.clean);
+    EXPECT_EQ(facts.Info("PDF version"),
+              level == SecurityLevel::rc4_40 ? "1.3" : "1.4");
+    EXPECT_EQ(facts.Info("Title"), "Holiday");
+    EXPECT_EQ(facts.Info("Creator"), "Quillbay Rezorira 1.5");
+    EXPECT_EQ(facts.Info("Encrypted").substr(0, 3), "yes");
+  }
+}
+
+TEST_F(BuildTest, AllToOnePagesInRowOrder) {
+  Row("a.jpg", Jpeg);
+  Row("b.tif", Tiff2);
+  Row("skip.png", Png, false);
+  Row("c.png", Png);
+  AllToOne("album");
+  RunOutcome outcome = Run();
+  EXPECT_TRUE(outcome.finished);
+  EXPECT_EQ(outcome.converted, 3);
+  ExpectPages(Pdf("album.pdf"), {{60, 40}, {50, 10}, {70, 10}, {30, 20}});
+  for (int row : {0, 1, 3}) {
+    EXPECT_EQ(list_.row(row).destination, Pdf("album.pdf"));
+    EXPECT_EQ(list_.row(row).state, "Build Ok.");
+  }
+  EXPECT_EQ(list_.row(2).state, "");
+  EXPECT_EQ(ConvertedPercentages(), (std::vector<int>{33, 66, 100}));
+}
+
+TEST_F(BuildTest, AllToOneLoadFailure) {
+  for (bool go_on : {true, false}) {
+    MemorySourceList list(dir_.path());
+    Jpeg(dir_.File("a.jpg"));
+    Damaged(dir_.File("b.png"));
+    Jpeg(dir_.File("c.jpg"));
+    for (const char* name : {"a.jpg", "b.png", "c.jpg"}) list.AddRow(name);
+    AllToOne("album");
+    settings_.ask_when_target_exists = false;
+    ScriptedUi ui;
+    ui.yes_no = {go_on};
+    RunOutcome outcome = RunBuild({settings_, list, ui});
+    EXPECT_EQ(outcome.finished, go_on);
+    auto asked = ui.Of(Kind::yes_no);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].caption + ": " + asked[0].text,
+              "Load Image File: Load file: b.png failed!\nDo you want to "
+              "continue?");
+    EXPECT_EQ(asked[0].icon, Icon::error);
+    ExpectPages(Pdf("album.pdf"), go_on
+                                      ? (Sizes{{60, 40}, {595, 842}, {60, 40}})
+                                      : (Sizes{{60, 40}, {595, 842}}));
+    EXPECT_EQ(outcome.converted, go_on ? 2 : 1);
+    if (go_on) {
+      EXPECT_EQ(Percentage(ui.Of(Kind::converted).back().a,
+                           ui.Of(Kind::converted).back().b),
+                66);
+    }
+    EXPECT_EQ(list.row(1).state, "");
+  }
+}
+
+TEST_F(BuildTest, AllToOneSkipsOtherExtensions) {
+  Row("a.jpg", Jpeg);
+  Row("b.jpeg", Jpeg);
+  Row("c.png", Damaged);
+  AllToOne("album");
+  ui_.yes_no = {true};
+  RunOutcome outcome = Run();
+  EXPECT_TRUE(outcome.finished);
+  EXPECT_EQ(outcome.converted, 1);
+  ExpectPages(Pdf("album.pdf"), {{60, 40}, {595, 842}});
+  EXPECT_EQ(list_.row(1).state, "");
+  // Skipped rows are reported as well.
+  EXPECT_EQ(ui_.Of(Kind::converted).size(), 3u);
+}
+
+TEST_F(BuildTest, AllToOneOnlyUnsupported) {
+  Row("a.jpeg", Jpeg);
+  Row("notes.txt", Damaged);
+  AllToOne("album");
+  EXPECT_FALSE(Run().finished);
+  EXPECT_EQ(ui_.Dialogue(),
+            Texts{"All to one build: The file you selected is unsurpported , "
+                  "no file will be build."});
+  EXPECT_FALSE(test::FileExists(Pdf("album.pdf")));
+}
+
+TEST_F(BuildTest, AllToOneCancelledAtOverwrite) {
+  Row("a.jpg", Jpeg);
+  AllToOne("album");
+  test::WriteFile(Pdf("album.pdf"), "precious");
+  Texts before = test::ListDir(dir_.path());
+  ui_.yes_no_cancel = {Answer::cancel};
+  RunOutcome outcome = Run();
+  EXPECT_FALSE(outcome.finished);
+  EXPECT_EQ(outcome.converted, 0);
+  EXPECT_EQ(ui_.Of(Kind::converted_count).at(0).a, 0);
+  EXPECT_EQ(test::ReadFile(Pdf("album.pdf")), "precious");
+  EXPECT_EQ(test::ListDir(dir_.path()), before);
+}
+
+TEST_F(BuildTest, AllToOneNoThenNewName) {
+  Row("a.jpg", Jpeg);
+  AllToOne("album");
+  test::WriteFile(Pdf("album.pdf"), "precious");
+  ui_.yes_no_cancel = {Answer::no};
+  ui_.new_names = {dir_.File("other.txt")};
+  EXPECT_TRUE(Run().finished);
+  EXPECT_EQ(test::ReadFile(Pdf("album.pdf")), "precious");
+  ExpectPages(Pdf("other.pdf"), {{60, 40}});
+  EXPECT_EQ(list_.row(0).destination, Pdf("other.pdf"));
+}
+
+}  // namespace
+}  // namespace qb
