@@ -1,0 +1,58 @@
+#include "fuzz_common.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <set>
+
+#ifdef _WIN32
+#include <process.h>
+#define QB_GETPID _getpid
+#else
+#include <unistd.h>
+#define QB_GETPID getpid
+#endif
+
+namespace qb::fuzz {
+
+namespace {
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+
+// Scratch files are removed when the process ends.
+std::set<std::string>& Scratch() {
+  static std::set<std::string> paths;
+  return paths;
+}
+void RemoveScratch() {
+  for (const auto& p : Scratch()) std::remove(p.c_str());
+}
+}  // namespace
+
+std::string ScratchFile(const uint8_t* data, size_t size, const char* suffix) {
+  static const std::string base = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    return std::string(tmp && *tmp ? tmp : "/tmp") + "/qb-fuzz-" +
+           std::to_string(QB_GETPID());
+  }();
+  std::string path = base + suffix;
+  if (Scratch().empty()) std::atexit(RemoveScratch);
+  Scratch().insert(path);
+  std::unique_ptr<FILE, FileCloser> f(std::fopen(path.c_str(), "wb"));
+  if (f && size) std::fwrite(data, 1, size, f.get());
+  return path;
+}
+
+void LoadAndDrain(bool (*loader)(const std::string&, const pdf::LoadOptions&,
+                                 pdf::LoadedImage&),
+                  const std::string& path, const pdf::LoadOptions& opt) {
+  pdf::LoadedImage image;
+  if (!loader(path, opt, image)) return;
+  if (image.data) {
+    NullSink sink;
+    image.data->Write(sink);
+  }
+}
+
+}  // namespace qb::fuzz

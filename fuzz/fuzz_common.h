@@ -1,0 +1,35 @@
+// Shared by the fuzz targets: loaders read paths, so each input goes through
+// a scratch file of this process.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "pdf/image.h"
+#include "pdf/sink.h"
+
+namespace qb::fuzz {
+
+// Writes the bytes to this process's scratch file and returns its path.
+std::string ScratchFile(const uint8_t* data, size_t size,
+                        const char* suffix = "");
+
+// Swallows stream bytes, touching each so reads of bad memory show.
+class NullSink : public pdf::Sink {
+ public:
+  void Write(const uint8_t* data, size_t size) override {
+    for (size_t i = 0; i < size; ++i) sum_ += data[i];
+  }
+  unsigned sum() const { return sum_; }
+
+ private:
+  unsigned sum_ = 0;
+};
+
+// Loads with the given loader and drains the image data.
+void LoadAndDrain(bool (*loader)(const std::string&, const pdf::LoadOptions&,
+                                 pdf::LoadedImage&),
+                  const std::string& path, const pdf::LoadOptions& opt);
+
+}  // namespace qb::fuzz
