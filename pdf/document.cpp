@@ -1,0 +1,431 @@
+#include "pdf/document.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <sstream>
+
+#include "pdf/image_writer.h"
+#include "pdf/md5.h"
+#include "pdf/writer_output.h"
+#include "settings/conversion_settings.h"
+
+#ifndef QB_VERSION
+#define QB_VERSION "1.5"
+#endif
+
+namespace qb::pdf {
+namespace {
+
+const char* ScopeName(Scope scope) {
+  switch (scope) {
+    case Scope::kDocument:
+      return "document";
+    case Scope::kPage:
+      return "page";
+    default:
+      return "object";
+  }
+}
+
+[[noreturn]] void WrongScope(const char* function, Scope scope) {
+  throw PdfError(errnum::kWrongScope, std::string("Function '") + function +
+                                          "' must not be called in '" +
+                                          ScopeName(scope) + "' scope");
+}
+
+[[noreturn]] void BadParameter(const std::string& text) {
+  throw PdfError(errnum::kBadParameter, text);
+}
+
+std::vector<std::string> Words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+bool ParseBool(const std::string& key, const std::string& value) {
+  if (value == "true") return true;
+  if (value == "false") return false;
+  BadParameter("Bad value '" + value + "' for parameter '" + key + "'");
+}
+
+std::string DefaultId(const std::string& path) {
+  static std::atomic<unsigned long long> counter{0};
+  std::ostringstream seed;
+  seed << path << '|'
+       << std::chrono::system_clock::now().time_since_epoch().count() << '|'
+       << std::chrono::steady_clock::now().time_since_epoch().count() << '|'
+       << counter++;
+  Md5Digest d = Md5Of(seed.str());
+  return std::string(reinterpret_cast<const char*>(d.data()), d.size());
+}
+
+std::string DefaultNow() {
+  std::time_t t = std::time(nullptr);
+  std::tm utc{};
+#ifdef _WIN32
+  if (gmtime_s(&utc, &t) != 0) return "";
+#else
+  if (!gmtime_r(&t, &utc)) return "";
+#endif
+  char buf[32];
+  if (std::strftime(buf, sizeof buf, "D:%Y%m%d%H%M%SZ", &utc) == 0) return "";
+  return buf;
+}
+
+DocumentClock& GlobalClock() {
+  static DocumentClock clock;
+  return clock;
+}
+
+bool IsOtherThanFile(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  return (st.st_mode & S_IFMT) != S_IFREG;
+}
+
+}  // namespace
+
+DocumentClock CurrentDocumentClock() {
+  DocumentClock clock = GlobalClock();
+  if (!clock.make_id) clock.make_id = DefaultId;
+  if (!clock.now) clock.now = DefaultNow;
+  return clock;
+}
+
+void SetDocumentClock(DocumentClock clock) { GlobalClock() = std::move(clock); }
+
+PDF::PDF() : clock(CurrentDocumentClock()) {}
+
+PDF::~PDF() {
+  Discard();
+  WipeString(user_password_);
+  WipeString(master_password_);
+}
+
+void PDF::Discard() {
+  writer_.reset();
+  security_.reset();
+  if (!temp_path_.empty()) RemoveFile(temp_path_);
+  temp_path_.clear();
+  page_.reset();
+  if (scope != Scope::kObject) scope = Scope::kClosed;
+}
+
+void PDF::SetParameter(const std::string& key, const std::string& value) {
+  auto before_open = [&] {
+    if (scope != Scope::kObject) WrongScope("PDF_set_parameter", scope);
+  };
+  if (scope == Scope::kClosed) WrongScope("PDF_set_parameter", scope);
+  if (key == "compatibility") {
+    before_open();
+    if (value != "1.3" && value != "1.4")
+      BadParameter("Bad PDF version '" + value + "'");
+    version_ = value;
+  } else if (key == "userpassword") {
+    before_open();
+    WipeString(user_password_);
+    user_password_ = value;
+  } else if (key == "masterpassword") {
+    before_open();
+    WipeString(master_password_);
+    master_password_ = value;
+  } else if (key == "permissions") {
+    before_open();
+    uint32_t bits = 0;
+    std::string bad;
+    if (!ParsePermissions(value, bits, &bad))
+      BadParameter("Unknown permission '" + bad + "'");
+    denied_ = bits;
+  } else if (key == "base") {
+    base_url_ = value;
+  } else if (key == "openmode") {
+    static const std::pair<const char*, const char*> kModes[] = {
+        {"none", "/UseNone"},
+        {"bookmarks", "/UseOutlines"},
+        {"thumbnails", "/UseThumbs"},
+        {"fullscreen", "/FullScreen"}};
+    for (const auto& [word, mode] : kModes) {
+      if (value == word) {
+        page_mode_ = mode;
+        return;
+      }
+    }
+    BadParameter("Bad value '" + value + "' for parameter 'openmode'");
+  } else if (key == "hidetoolbar" || key == "hidemenubar" ||
+             key == "hidewindowui" || key == "displaydoctitle") {
+    static const std::pair<const char*, const char*> kPrefs[] = {
+        {"hidetoolbar", "/HideToolbar"},
+        {"hidemenubar", "/HideMenubar"},
+        {"hidewindowui", "/HideWindowUI"},
+        {"displaydoctitle", "/DisplayDocTitle"}};
+    bool on = ParseBool(key, value);
+    for (const auto& [word, pref] : kPrefs) {
+      if (key != word) continue;
+      auto it = std::find(viewer_prefs_.begin(), viewer_prefs_.end(), pref);
+      if (on && it == viewer_prefs_.end()) viewer_prefs_.push_back(pref);
+      if (!on && it != viewer_prefs_.end()) viewer_prefs_.erase(it);
+    }
+  } else if (key == "openaction") {
+    static const char* const kFits[] = {"fitwindow",       "fitwidth",
+                                        "fitheight",       "fitvisible",
+                                        "fitvisiblewidth", "fitvisibleheight"};
+    std::vector<std::string> words = Words(value);
+    if (words.size() == 2 && words[0] == "type") {
+      for (const char* fit : kFits) {
+        if (words[1] == fit) {
+          open_action_ = fit;
+          return;
+        }
+      }
+    }
+    BadParameter("Bad value '" + value + "' for parameter 'openaction'");
+  } else {
+    BadParameter("Unknown parameter '" + key + "'");
+  }
+}
+
+void PDF::SetInfo(const std::string& key, const std::string& value) {
+  if (scope == Scope::kClosed) WrongScope("PDF_set_info", scope);
+  if (key.empty()) BadParameter("Empty document information key");
+  for (auto& entry : info_) {
+    if (entry.first == key) {
+      entry.second = value;
+      return;
+    }
+  }
+  info_.emplace_back(key, value);
+}
+
+int PDF::OpenFile(const std::string& path) {
+  if (scope != Scope::kObject) WrongScope("PDF_open_file", scope);
+  if (path.empty() || path.size() > kMaxTargetPath || IsOtherThanFile(path))
+    return -1;
+  std::string temp;
+  FILE* file = CreateTempBeside(path, temp);
+  if (!file) return -1;
+  temp_path_ = temp;
+  target_ = path;
+  scope = Scope::kDocument;
+  writer_ =
+      std::make_unique<Writer>(std::make_unique<FileSink>(file), version_);
+  id_ = clock.make_id(path);
+  if (id_.size() != 16) {
+    Md5Digest d = Md5Of(id_);
+    id_.assign(reinterpret_cast<const char*>(d.data()), d.size());
+  }
+  catalog_ = writer_->Reserve();
+  pages_ = writer_->Reserve();
+  info_object_ = writer_->Reserve();
+  if (!user_password_.empty() || !master_password_.empty()) {
+    security_ = std::make_unique<StandardSecurity>(
+        version_ == "1.3" ? 2 : 3, user_password_, master_password_, denied_,
+        id_);
+    WipeString(user_password_);
+    WipeString(master_password_);
+    encrypt_ = writer_->Reserve();
+    writer_->BeginObject(encrypt_);
+    writer_->Raw("<< " + security_->DictionaryBody() + " >>");
+    writer_->EndObject();
+    writer_->SetSecurity(security_.get());
+  }
+  return 1;
+}
+
+void PDF::BeginPage(double width, double height) {
+  if (scope != Scope::kDocument) WrongScope("PDF_begin_page", scope);
+  if (!std::isfinite(width) || !std::isfinite(height) || width <= 0 ||
+      height <= 0)
+    BadParameter("Bad page size " + FormatNumber(width) + " x " +
+                 FormatNumber(height));
+  page_ = Page{writer_->Reserve(), width, height, {}, {}};
+  scope = Scope::kPage;
+}
+
+int PDF::LoadImage(LoadedImage&& image) {
+  if (scope != Scope::kDocument && scope != Scope::kPage) return -1;
+  if (!CheckImage(image).empty()) return -1;
+  int object = writer_->Reserve();
+  if (!WriteImage(*writer_, object, image, level_, version_ != "1.3"))
+    return -1;
+  auto natural = [](int pixels, double dpi) {
+    if (!std::isfinite(dpi) || dpi <= 0) dpi = 72;
+    return pixels * 72.0 / dpi;
+  };
+  images_.push_back(Image{object, natural(image.width, image.dpi_x),
+                          natural(image.height, image.dpi_y), true});
+  return int(images_.size()) - 1;
+}
+
+void PDF::FitImage(int handle, double x, double y, const std::string& options) {
+  if (scope != Scope::kPage) WrongScope("PDF_fit_image", scope);
+  if (handle < 0 || size_t(handle) >= images_.size() || !images_[handle].open)
+    throw PdfError(errnum::kBadHandle,
+                   "Bad image handle " + std::to_string(handle));
+  if (!std::isfinite(x) || !std::isfinite(y))
+    BadParameter("Bad image position");
+  bool adjust = false;
+  std::string turn = "north";
+  std::vector<std::string> words = Words(options);
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (words[i] == "adjustpage") {
+      adjust = true;
+    } else if (words[i] == "orientate" && i + 1 < words.size() &&
+               (words[i + 1] == "north" || words[i + 1] == "west" ||
+                words[i + 1] == "south" || words[i + 1] == "east")) {
+      turn = words[++i];
+    } else {
+      BadParameter("Bad option '" + words[i] + "' in '" + options + "'");
+    }
+  }
+  const Image& image = images_[handle];
+  double w = image.width, h = image.height;
+  // a b c d e f, with the turned image's lower-left corner at the origin.
+  double m[6] = {w, 0, 0, h, 0, 0};
+  double turned_w = w, turned_h = h;
+  if (turn == "west") {
+    m[0] = 0, m[1] = w, m[2] = -h, m[3] = 0, m[4] = h, m[5] = 0;
+    turned_w = h, turned_h = w;
+  } else if (turn == "south") {
+    m[0] = -w, m[1] = 0, m[2] = 0, m[3] = -h, m[4] = w, m[5] = h;
+  } else if (turn == "east") {
+    m[0] = 0, m[1] = -w, m[2] = h, m[3] = 0, m[4] = 0, m[5] = w;
+    turned_w = h, turned_h = w;
+  }
+  m[4] += x;
+  m[5] += y;
+  std::string content = "q";
+  for (double v : m) content += " " + FormatNumber(v);
+  content += " cm /Im" + std::to_string(handle) + " Do Q\n";
+  page_->content += content;
+  if (std::find(page_->images.begin(), page_->images.end(), handle) ==
+      page_->images.end())
+    page_->images.push_back(handle);
+  if (adjust) {
+    page_->width = x + turned_w;
+    page_->height = y + turned_h;
+  }
+}
+
+void PDF::CloseImage(int handle) {
+  if (scope != Scope::kDocument && scope != Scope::kPage)
+    WrongScope("PDF_close_image", scope);
+  if (handle < 0 || size_t(handle) >= images_.size() || !images_[handle].open)
+    throw PdfError(errnum::kBadHandle,
+                   "Bad image handle " + std::to_string(handle));
+  images_[handle].open = false;
+}
+
+void PDF::EndPage() {
+  if (scope != Scope::kPage) WrongScope("PDF_end_page", scope);
+  Page page = std::move(*page_);
+  page_.reset();
+  scope = Scope::kDocument;
+  int contents = 0;
+  if (!page.content.empty()) {
+    contents = writer_->Reserve();
+    Sink& out = writer_->BeginStream(contents, "", level_);
+    out.Write(reinterpret_cast<const uint8_t*>(page.content.data()),
+              page.content.size());
+    writer_->EndStream();
+  }
+  std::string dict = "<< /Type /Page /Parent " + Ref(pages_) +
+                     " /MediaBox [0 0 " + FormatNumber(page.width) + " " +
+                     FormatNumber(page.height) + "] /Resources <<";
+  if (!page.images.empty()) {
+    dict += " /ProcSet [/PDF /ImageB /ImageC /ImageI] /XObject <<";
+    for (int handle : page.images)
+      dict +=
+          " /Im" + std::to_string(handle) + " " + Ref(images_[handle].object);
+    dict += " >>";
+  }
+  dict += " >>";
+  if (contents) dict += " /Contents " + Ref(contents);
+  dict += " >>";
+  writer_->BeginObject(page.object);
+  writer_->Raw(dict);
+  writer_->EndObject();
+  if (page_objects_.empty()) first_page_height_ = page.height;
+  page_objects_.push_back(page.object);
+}
+
+std::string PDF::OpenActionDest() const {
+  std::string page = Ref(page_objects_.front());
+  std::string top = FormatNumber(first_page_height_);
+  if (open_action_ == "fitwindow") return "[" + page + " /Fit]";
+  if (open_action_ == "fitwidth") return "[" + page + " /FitH " + top + "]";
+  if (open_action_ == "fitheight") return "[" + page + " /FitV 0]";
+  if (open_action_ == "fitvisible") return "[" + page + " /FitB]";
+  if (open_action_ == "fitvisiblewidth")
+    return "[" + page + " /FitBH " + top + "]";
+  return "[" + page + " /FitBV 0]";
+}
+
+void PDF::WriteCatalog() {
+  std::string kids;
+  for (int page : page_objects_) kids += (kids.empty() ? "" : " ") + Ref(page);
+  writer_->BeginObject(pages_);
+  writer_->Raw("<< /Type /Pages /Kids [" + kids + "] /Count " +
+               std::to_string(page_objects_.size()) + " >>");
+  writer_->EndObject();
+
+  std::string dict = "<< /Type /Catalog /Pages " + Ref(pages_);
+  if (!page_mode_.empty()) dict += " /PageMode " + page_mode_;
+  if (!viewer_prefs_.empty()) {
+    dict += " /ViewerPreferences <<";
+    for (const std::string& pref : viewer_prefs_) dict += " " + pref + " true";
+    dict += " >>";
+  }
+  if (!open_action_.empty()) dict += " /OpenAction " + OpenActionDest();
+  if (base_url_)
+    dict += " /URI << /Base " + writer_->String(*base_url_, catalog_) + " >>";
+  dict += " >>";
+  writer_->BeginObject(catalog_);
+  writer_->Raw(dict);
+  writer_->EndObject();
+}
+
+void PDF::WriteInfo() {
+  std::vector<std::pair<std::string, std::string>> entries = info_;
+  auto has = [&](const char* key) {
+    for (const auto& e : entries) {
+      if (e.first == key) return true;
+    }
+    return false;
+  };
+  if (!has("Creator")) entries.emplace_back("Creator", "Quillbay " QB_VERSION);
+  std::string date = clock.now();
+  if (!date.empty() && !has("CreationDate"))
+    entries.emplace_back("CreationDate", date);
+  std::string dict = "<<";
+  for (const auto& [key, value] : entries)
+    dict += " " + NameToken(key) + " " + writer_->String(value, info_object_);
+  dict += " >>";
+  writer_->BeginObject(info_object_);
+  writer_->Raw(dict);
+  writer_->EndObject();
+}
+
+void PDF::Close() {
+  if (scope != Scope::kDocument) WrongScope("PDF_close", scope);
+  if (page_objects_.empty())
+    throw PdfError(errnum::kWrongScope, "Document has no pages");
+  WriteCatalog();
+  WriteInfo();
+  writer_->Finish(catalog_, info_object_, encrypt_, id_);
+  writer_->Close();
+  writer_.reset();
+  if (!ReplaceTarget(temp_path_, target_))
+    throw PdfError(errnum::kWriteFailed,
+                   "Couldn't replace the output file '" + target_ + "'");
+  temp_path_.clear();
+  scope = Scope::kClosed;
+}
+
+}  // namespace qb::pdf

@@ -1,0 +1,98 @@
+// The document object behind the PDF_* operations: its parameters, output
+// and page state. pdflib.cpp checks scope and records errors; this file
+// does the work. Tests reach it through the hooks at the end.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pdf/image.h"
+#include "pdf/pdflib.h"
+#include "pdf/security.h"
+#include "pdf/writer.h"
+
+namespace qb::pdf {
+
+enum class Scope { kObject, kDocument, kPage, kClosed };
+
+struct PDF {
+  PDF();
+  ~PDF();
+  PDF(const PDF&) = delete;
+  PDF& operator=(const PDF&) = delete;
+
+  void SetParameter(const std::string& key, const std::string& value);
+  void SetInfo(const std::string& key, const std::string& value);
+  int OpenFile(const std::string& path);
+  void BeginPage(double width, double height);
+  int LoadImage(LoadedImage&& image);
+  void FitImage(int handle, double x, double y, const std::string& options);
+  void CloseImage(int handle);
+  void EndPage();
+  void Close();
+  // Drops an unfinished output; the target stays as it was.
+  void Discard();
+  void SetCompression(int level) { level_ = level; }
+  bool IsWritable() const {
+    return scope == Scope::kDocument || scope == Scope::kPage;
+  }
+  const std::string& version() const { return version_; }
+
+  struct Image {
+    int object = 0;
+    double width = 0;  // natural size in points
+    double height = 0;
+    bool open = true;
+  };
+  struct Page {
+    int object = 0;
+    double width = 0;
+    double height = 0;
+    std::string content;
+    std::vector<int> images;  // handles placed on the page
+  };
+
+  Scope scope = Scope::kObject;
+  DocumentClock clock;
+  int last_errnum = 0;
+  std::string last_errmsg;
+
+ private:
+  void WriteCatalog();
+  void WriteInfo();
+  std::string OpenActionDest() const;
+
+  std::string version_ = "1.4";
+  std::string user_password_;
+  std::string master_password_;
+  uint32_t denied_ = 0;
+  std::optional<std::string> base_url_;
+  std::string page_mode_;
+  std::vector<std::string> viewer_prefs_;
+  std::string open_action_;
+  int level_ = 6;
+  std::vector<std::pair<std::string, std::string>> info_;
+
+  std::string temp_path_;
+  std::string target_;
+  std::unique_ptr<Writer> writer_;
+  std::unique_ptr<StandardSecurity> security_;
+  std::string id_;
+  int catalog_ = 0, pages_ = 0, info_object_ = 0, encrypt_ = 0;
+  std::vector<int> page_objects_;
+  double first_page_height_ = 0;
+  std::optional<Page> page_;
+  std::vector<Image> images_;
+};
+
+// Writes an image already loaded, as PDF_load_image does after its loader
+// ran. Returns the handle or -1.
+int PDF_load_loaded_image(PDF* p, LoadedImage&& image);
+
+// The ID and date source for documents made now.
+DocumentClock CurrentDocumentClock();
+
+}  // namespace qb::pdf

@@ -1,0 +1,142 @@
+#include "pdf/image_writer.h"
+
+#include <exception>
+
+#include "pdf/pdflib.h"
+
+namespace qb::pdf {
+namespace {
+
+int Components(ColorSpace space) {
+  switch (space) {
+    case ColorSpace::Gray:
+      return 1;
+    case ColorSpace::RGB:
+      return 3;
+    case ColorSpace::CMYK:
+      return 4;
+    case ColorSpace::Indexed:
+      return 1;
+  }
+  return 0;
+}
+
+const char* DeviceName(ColorSpace space) {
+  switch (space) {
+    case ColorSpace::Gray:
+      return "/DeviceGray";
+    case ColorSpace::CMYK:
+      return "/DeviceCMYK";
+    default:
+      return "/DeviceRGB";
+  }
+}
+
+// Loader-made dictionary fragments are pasted into the file, so only the
+// characters of numbers, names and blanks may pass.
+bool IsPlainToken(const std::string& text) {
+  for (char c : text) {
+    bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+              (c >= 'A' && c <= 'Z') || c == ' ' || c == '.' || c == '-' ||
+              c == '/';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::string IntList(const std::vector<int>& values) {
+  std::string out;
+  for (int v : values) {
+    if (!out.empty()) out += ' ';
+    out += std::to_string(v);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string CheckImage(const LoadedImage& image) {
+  if (image.width <= 0 || image.height <= 0) return "empty image";
+  int bits = image.bits_per_component;
+  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16)
+    return "bad bits per component";
+  if (!image.data) return "no image data";
+  if (image.filter != "" && image.filter != "DCTDecode" &&
+      image.filter != "FlateDecode" && image.filter != "CCITTFaxDecode")
+    return "unknown filter";
+  if (!IsPlainToken(image.decode_parms) || !IsPlainToken(image.decode))
+    return "bad dictionary entry";
+  int components = Components(image.color_space);
+  if (image.color_space == ColorSpace::Indexed) {
+    if (image.palette_base == ColorSpace::Indexed || bits > 8)
+      return "bad indexed image";
+    size_t entry = size_t(Components(image.palette_base));
+    size_t entries = image.palette.size() / entry;
+    if (entries == 0 || entries > 256 || image.palette.size() % entry != 0)
+      return "bad palette";
+  }
+  if (!image.color_key.empty()) {
+    if (image.color_key.size() != size_t(components) * 2) return "bad mask";
+    for (int v : image.color_key) {
+      if (v < 0 || v >= (1 << bits)) return "bad mask";
+    }
+  }
+  if (!image.soft_mask.empty() &&
+      image.soft_mask.size() != size_t(image.width) * size_t(image.height))
+    return "bad soft mask";
+  return "";
+}
+
+bool WriteImage(Writer& writer, int object, LoadedImage& image, int level,
+                bool allow_soft_mask) {
+  int smask = 0;
+  if (allow_soft_mask && !image.soft_mask.empty()) {
+    smask = writer.Reserve();
+    std::string dict = "/Type /XObject /Subtype /Image /Width " +
+                       std::to_string(image.width) + " /Height " +
+                       std::to_string(image.height) +
+                       " /ColorSpace /DeviceGray /BitsPerComponent 8";
+    Sink& out = writer.BeginStream(smask, dict, level);
+    out.Write(image.soft_mask.data(), image.soft_mask.size());
+    writer.EndStream();
+  }
+
+  std::string dict = "/Type /XObject /Subtype /Image /Width " +
+                     std::to_string(image.width) + " /Height " +
+                     std::to_string(image.height) + " /ColorSpace ";
+  if (image.color_space == ColorSpace::Indexed) {
+    size_t entry = size_t(Components(image.palette_base));
+    size_t hival = image.palette.size() / entry - 1;
+    std::string palette(image.palette.begin(),
+                        image.palette.begin() + long((hival + 1) * entry));
+    dict += std::string("[/Indexed ") + DeviceName(image.palette_base) + " " +
+            std::to_string(hival) + " " + writer.String(palette, object) + "]";
+  } else {
+    dict += DeviceName(image.color_space);
+  }
+  dict += " /BitsPerComponent " + std::to_string(image.bits_per_component);
+  bool raw = image.filter.empty();
+  if (!raw) {
+    dict += " /Filter /" + image.filter;
+    if (!image.decode_parms.empty())
+      dict += " /DecodeParms << " + image.decode_parms + " >>";
+  }
+  if (!image.decode.empty()) dict += " /Decode [" + image.decode + "]";
+  if (!image.color_key.empty())
+    dict += " /Mask [" + IntList(image.color_key) + "]";
+  if (smask) dict += " /SMask " + Ref(smask);
+
+  Sink& out = writer.BeginStream(object, dict, raw ? level : -1);
+  bool ok;
+  try {
+    ok = image.data->Write(out);
+  } catch (const PdfError&) {
+    throw;  // the output itself failed
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  writer.EndStream();
+  return ok;
+}
+
+}  // namespace qb::pdf

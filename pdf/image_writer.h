@@ -1,0 +1,21 @@
+// Writes a loaded image as an image XObject (and its soft mask) through the
+// writer, streaming the pixel data.
+#pragma once
+
+#include <string>
+
+#include "pdf/image.h"
+#include "pdf/writer.h"
+
+namespace qb::pdf {
+
+// Why an image cannot be written; empty when it can.
+std::string CheckImage(const LoadedImage& image);
+
+// Writes the XObject as object `object`. `level` deflates raw data. False
+// when the image's data could not be read; the object is then complete but
+// unusable. Output failures raise PdfError.
+bool WriteImage(Writer& writer, int object, LoadedImage& image, int level,
+                bool allow_soft_mask);
+
+}  // namespace qb::pdf

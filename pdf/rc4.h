@@ -1,0 +1,25 @@
+// RC4 stream cipher, as the PDF standard security handler uses it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qb::pdf {
+
+class Rc4 {
+ public:
+  // key_size 1..256 bytes.
+  Rc4(const uint8_t* key, size_t key_size);
+  ~Rc4();
+  Rc4(const Rc4&) = delete;
+  Rc4& operator=(const Rc4&) = delete;
+  // in and out may be the same buffer.
+  void Process(const uint8_t* in, uint8_t* out, size_t size);
+
+ private:
+  uint8_t s_[256];
+  uint8_t i_ = 0;
+  uint8_t j_ = 0;
+};
+
+}  // namespace qb::pdf

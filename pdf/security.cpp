@@ -1,0 +1,215 @@
+#include "pdf/security.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "pdf/md5.h"
+#include "pdf/rc4.h"
+
+namespace qb::pdf {
+namespace {
+
+const uint8_t kPadding[32] = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41,
+                              0x64, 0x00, 0x4E, 0x56, 0xFF, 0xFA, 0x01, 0x08,
+                              0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68, 0x3E, 0x80,
+                              0x2F, 0x0C, 0xA9, 0xFE, 0x64, 0x53, 0x69, 0x7A};
+
+void Wipe(std::string& s) {
+  volatile char* p = s.data();
+  for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
+  s.clear();
+}
+
+void Wipe(std::vector<uint8_t>& v) {
+  volatile uint8_t* p = v.data();
+  for (size_t i = 0; i < v.size(); ++i) p[i] = 0;
+  v.clear();
+}
+
+void Rc4InPlace(const uint8_t* key, size_t key_size, std::string& data) {
+  Rc4 rc4(key, key_size);
+  auto* bytes = reinterpret_cast<uint8_t*>(data.data());
+  rc4.Process(bytes, bytes, data.size());
+}
+
+// Revision 3 re-encrypts 19 more times, each with the key XOR the round.
+void Rc4Rounds(int revision, const uint8_t* key, size_t key_size,
+               std::string& data) {
+  Rc4InPlace(key, key_size, data);
+  if (revision < 3) return;
+  uint8_t round_key[16];
+  for (int i = 1; i <= 19; ++i) {
+    for (size_t k = 0; k < key_size; ++k) round_key[k] = key[k] ^ uint8_t(i);
+    Rc4InPlace(round_key, key_size, data);
+  }
+}
+
+struct Keyword {
+  const char* word;
+  uint32_t bit;
+};
+constexpr Keyword kKeywords[] = {
+    {"noprint", perm::kPrint},       {"nomodify", perm::kModify},
+    {"nocopy", perm::kCopy},         {"noannots", perm::kAnnots},
+    {"noassemble", perm::kAssemble}, {"noaccessible", perm::kAccessible},
+    {"noforms", perm::kForms},       {"nohiresprint", perm::kHiresPrint},
+};
+
+}  // namespace
+
+bool ParsePermissions(const std::string& text, uint32_t& bits,
+                      std::string* bad) {
+  bits = 0;
+  std::istringstream words(text);
+  std::string word;
+  while (words >> word) {
+    bool known = false;
+    for (const Keyword& k : kKeywords) {
+      if (word == k.word) {
+        bits |= k.bit;
+        known = true;
+      }
+    }
+    if (!known) {
+      if (bad) *bad = word;
+      return false;
+    }
+  }
+  return true;
+}
+
+namespace security_detail {
+
+std::string PadPassword(const std::string& password) {
+  std::string padded = password.substr(0, 32);
+  padded.append(reinterpret_cast<const char*>(kPadding), 32 - padded.size());
+  return padded;
+}
+
+// Algorithm 3.3.
+std::string ComputeO(int revision, int key_bytes, const std::string& owner,
+                     const std::string& user) {
+  std::string padded_owner = PadPassword(owner.empty() ? user : owner);
+  Md5Digest hash = Md5Of(padded_owner);
+  Wipe(padded_owner);
+  if (revision >= 3) {
+    for (int i = 0; i < 50; ++i)
+      hash = Md5Of({reinterpret_cast<char*>(hash.data()), 16});
+  }
+  std::string o = PadPassword(user);
+  Rc4Rounds(revision, hash.data(), size_t(key_bytes), o);
+  hash.fill(0);
+  return o;
+}
+
+// Algorithm 3.2.
+std::vector<uint8_t> ComputeKey(int revision, int key_bytes,
+                                const std::string& user, const std::string& o,
+                                int32_t p, const std::string& first_id) {
+  Md5 md5;
+  std::string padded = PadPassword(user);
+  md5.Update(padded);
+  Wipe(padded);
+  md5.Update(o);
+  uint32_t up = uint32_t(p);
+  const uint8_t p_bytes[4] = {uint8_t(up), uint8_t(up >> 8), uint8_t(up >> 16),
+                              uint8_t(up >> 24)};
+  md5.Update(p_bytes, 4);
+  md5.Update(first_id);
+  Md5Digest hash = md5.Final();
+  if (revision >= 3) {
+    for (int i = 0; i < 50; ++i) {
+      Md5 again;
+      again.Update(hash.data(), size_t(key_bytes));
+      hash = again.Final();
+    }
+  }
+  std::vector<uint8_t> key(hash.begin(), hash.begin() + key_bytes);
+  hash.fill(0);
+  return key;
+}
+
+// Algorithm 3.4 (revision 2) and 3.5 (revision 3).
+std::string ComputeU(int revision, const std::vector<uint8_t>& key,
+                     const std::string& first_id) {
+  if (revision < 3) {
+    std::string u(reinterpret_cast<const char*>(kPadding), 32);
+    Rc4InPlace(key.data(), key.size(), u);
+    return u;
+  }
+  Md5 md5;
+  md5.Update(kPadding, 32);
+  md5.Update(first_id);
+  Md5Digest hash = md5.Final();
+  std::string u(reinterpret_cast<const char*>(hash.data()), 16);
+  Rc4Rounds(revision, key.data(), key.size(), u);
+  // The last 16 bytes are arbitrary; padding keeps the output reproducible.
+  u.append(reinterpret_cast<const char*>(kPadding), 16);
+  return u;
+}
+
+}  // namespace security_detail
+
+StandardSecurity::StandardSecurity(int revision,
+                                   const std::string& user_password,
+                                   const std::string& owner_password,
+                                   uint32_t denied, const std::string& first_id)
+    : revision_(revision < 3 ? 2 : 3) {
+  uint32_t known = perm::kPrint | perm::kModify | perm::kCopy | perm::kAnnots;
+  if (revision_ >= 3)
+    known |=
+        perm::kForms | perm::kAccessible | perm::kAssemble | perm::kHiresPrint;
+  // Bits 1-2 are zero, every reserved bit one.
+  p_ = int32_t(0xFFFFFFFCu & ~(denied & known));
+  int key_bytes = revision_ >= 3 ? 16 : 5;
+  o_ = security_detail::ComputeO(revision_, key_bytes, owner_password,
+                                 user_password);
+  key_ = security_detail::ComputeKey(revision_, key_bytes, user_password, o_,
+                                     p_, first_id);
+  u_ = security_detail::ComputeU(revision_, key_, first_id);
+}
+
+StandardSecurity::~StandardSecurity() { Wipe(key_); }
+
+std::vector<uint8_t> StandardSecurity::ObjectKey(int object,
+                                                 int generation) const {
+  Md5 md5;
+  md5.Update(key_.data(), key_.size());
+  const uint8_t extra[5] = {uint8_t(object), uint8_t(object >> 8),
+                            uint8_t(object >> 16), uint8_t(generation),
+                            uint8_t(generation >> 8)};
+  md5.Update(extra, 5);
+  Md5Digest hash = md5.Final();
+  size_t n = std::min<size_t>(key_.size() + 5, 16);
+  std::vector<uint8_t> key(hash.begin(), hash.begin() + long(n));
+  hash.fill(0);
+  return key;
+}
+
+std::string StandardSecurity::EncryptString(const std::string& bytes,
+                                            int object) const {
+  std::string out = bytes;
+  if (out.empty()) return out;
+  std::vector<uint8_t> key = ObjectKey(object);
+  Rc4InPlace(key.data(), key.size(), out);
+  Wipe(key);
+  return out;
+}
+
+std::string StandardSecurity::DictionaryBody() const {
+  auto hex = [](const std::string& s) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string out = "<";
+    for (unsigned char c : s) {
+      out += kDigits[c >> 4];
+      out += kDigits[c & 15];
+    }
+    return out + ">";
+  };
+  std::string body = "/Filter /Standard ";
+  body += revision_ >= 3 ? "/V 2 /R 3 /Length 128" : "/V 1 /R 2";
+  body += " /O " + hex(o_) + " /U " + hex(u_) + " /P " + std::to_string(p_);
+  return body;
+}
+
+}  // namespace qb::pdf

@@ -1,0 +1,130 @@
+#include "pdf/streams.h"
+
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "pdf/pdflib.h"
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace qb::pdf {
+
+FileSink::FileSink(FILE* file) : file_(file) {}
+
+FileSink::~FileSink() {
+  if (file_) std::fclose(file_);
+}
+
+void FileSink::Fail(int error) {
+  failed_ = true;
+  std::string text = "Couldn't write PDF output";
+  if (error != 0) text += std::string(" (") + std::strerror(error) + ")";
+  throw PdfError(errnum::kWriteFailed, text);
+}
+
+void FileSink::Write(const uint8_t* data, size_t size) {
+  if (failed_ || !file_) Fail(0);
+  if (size == 0) return;
+  errno = 0;
+  if (std::fwrite(data, 1, size, file_) != size) Fail(errno);
+  offset_ += size;
+}
+
+void FileSink::Close() {
+  if (failed_ || !file_) Fail(0);
+  FILE* file = file_;
+  file_ = nullptr;
+  errno = 0;
+  bool ok = std::fflush(file) == 0;
+  // The rename that follows must not publish data still in flight.
+#ifdef _WIN32
+  ok = ok && _commit(_fileno(file)) == 0;
+#else
+  ok = ok && fsync(fileno(file)) == 0;
+#endif
+  int error = errno;
+  if (std::fclose(file) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) Fail(error);
+}
+
+DeflateSink::DeflateSink(Sink& next, int level)
+    : next_(next), z_(std::make_unique<z_stream>()), out_(16384) {
+  if (deflateInit(z_.get(), level) != Z_OK) {
+    z_.reset();
+    throw std::bad_alloc();
+  }
+}
+
+DeflateSink::~DeflateSink() {
+  if (z_) deflateEnd(z_.get());
+}
+
+void DeflateSink::Run(int flush) {
+  int rc;
+  do {
+    z_->next_out = out_.data();
+    z_->avail_out = uInt(out_.size());
+    rc = deflate(z_.get(), flush);
+    if (rc == Z_STREAM_ERROR) throw std::bad_alloc();
+    size_t produced = out_.size() - z_->avail_out;
+    if (produced > 0) next_.Write(out_.data(), produced);
+  } while (z_->avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
+}
+
+void DeflateSink::Write(const uint8_t* data, size_t size) {
+  // avail_in is 32 bits wide.
+  constexpr size_t kChunk = size_t(1) << 30;
+  while (size > 0) {
+    size_t take = std::min(size, kChunk);
+    z_->next_in = const_cast<Bytef*>(data);
+    z_->avail_in = uInt(take);
+    Run(Z_NO_FLUSH);
+    data += take;
+    size -= take;
+  }
+}
+
+void DeflateSink::Finish() {
+  if (!finished_) {
+    finished_ = true;
+    z_->next_in = nullptr;
+    z_->avail_in = 0;
+    Run(Z_FINISH);
+  }
+  next_.Finish();
+}
+
+Rc4Sink::Rc4Sink(Sink& next, const std::vector<uint8_t>& key)
+    : next_(next), rc4_(key.data(), key.size()) {}
+
+void Rc4Sink::Write(const uint8_t* data, size_t size) {
+  while (size > 0) {
+    size_t take = std::min(size, sizeof buffer_);
+    rc4_.Process(data, buffer_, take);
+    next_.Write(buffer_, take);
+    data += take;
+    size -= take;
+  }
+}
+
+void StreamChain::AddRc4(const std::vector<uint8_t>& key) {
+  stages_.push_back(std::make_unique<Rc4Sink>(*head_, key));
+  head_ = stages_.back().get();
+}
+
+void StreamChain::AddDeflate(int level) {
+  stages_.push_back(std::make_unique<DeflateSink>(*head_, level));
+  head_ = stages_.back().get();
+}
+
+}  // namespace qb::pdf

@@ -1,0 +1,102 @@
+// The stages a PDF stream passes through on its way to the file: deflate,
+// RC4, and the file itself, which counts bytes for /Length and the xref.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdf/rc4.h"
+#include "pdf/sink.h"
+
+struct z_stream_s;
+
+namespace qb::pdf {
+
+// Writes to an open FILE it owns. Any failure raises
+// PdfError(errnum::kWriteFailed) and every later write raises again, so a
+// stage that swallows the first exception cannot hide it.
+class FileSink : public Sink {
+ public:
+  explicit FileSink(FILE* file);
+  ~FileSink() override;
+  FileSink(const FileSink&) = delete;
+  FileSink& operator=(const FileSink&) = delete;
+
+  void Write(const uint8_t* data, size_t size) override;
+  void Write(const std::string& text) {
+    Write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  }
+  uint64_t offset() const { return offset_; }
+  bool failed() const { return failed_; }
+  // Flushes to the device and closes; raises like Write on failure.
+  void Close();
+
+ private:
+  [[noreturn]] void Fail(int error);
+
+  FILE* file_;
+  uint64_t offset_ = 0;
+  bool failed_ = false;
+};
+
+// Collects bytes in memory; for small content and for tests.
+class StringSink : public Sink {
+ public:
+  void Write(const uint8_t* data, size_t size) override {
+    bytes_.append(reinterpret_cast<const char*>(data), size);
+  }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+// zlib format (RFC 1950), as FlateDecode expects.
+class DeflateSink : public Sink {
+ public:
+  DeflateSink(Sink& next, int level);
+  ~DeflateSink() override;
+  DeflateSink(const DeflateSink&) = delete;
+  DeflateSink& operator=(const DeflateSink&) = delete;
+
+  void Write(const uint8_t* data, size_t size) override;
+  void Finish() override;
+
+ private:
+  void Run(int flush);
+
+  Sink& next_;
+  std::unique_ptr<z_stream_s> z_;
+  std::vector<uint8_t> out_;
+  bool finished_ = false;
+};
+
+class Rc4Sink : public Sink {
+ public:
+  Rc4Sink(Sink& next, const std::vector<uint8_t>& key);
+  void Write(const uint8_t* data, size_t size) override;
+  void Finish() override { next_.Finish(); }
+
+ private:
+  Sink& next_;
+  Rc4 rc4_;
+  uint8_t buffer_[4096];
+};
+
+// A chain of stages built front to back; Write to head(), then Finish().
+class StreamChain {
+ public:
+  explicit StreamChain(Sink& tail) : head_(&tail) {}
+  void AddRc4(const std::vector<uint8_t>& key);
+  void AddDeflate(int level);
+  Sink& head() { return *head_; }
+  void Finish() { head_->Finish(); }
+
+ private:
+  std::vector<std::unique_ptr<Sink>> stages_;
+  Sink* head_;
+};
+
+}  // namespace qb::pdf

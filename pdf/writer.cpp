@@ -1,0 +1,157 @@
+#include "pdf/writer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+
+#include "pdf/pdflib.h"
+
+namespace qb::pdf {
+
+std::string FormatNumber(double value) {
+  if (!std::isfinite(value)) return "0";
+  char buf[64];
+  auto res =
+      std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 4);
+  if (res.ec != std::errc()) return "0";
+  std::string text(buf, res.ptr);
+  if (text.find('.') != std::string::npos) {
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') text.pop_back();
+  }
+  if (text == "-0") text = "0";
+  return text;
+}
+
+std::string LiteralString(std::string_view bytes) {
+  std::string out = "(";
+  for (unsigned char c : bytes) {
+    if (c == '(' || c == ')' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c < 32 || c > 126) {
+      // Octal keeps line ends and binary bytes from being reinterpreted.
+      char esc[5] = {'\\', char('0' + (c >> 6)), char('0' + ((c >> 3) & 7)),
+                     char('0' + (c & 7)), 0};
+      out += esc;
+    } else {
+      out += char(c);
+    }
+  }
+  return out + ")";
+}
+
+std::string HexString(std::string_view bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out = "<";
+  for (unsigned char c : bytes) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  }
+  return out + ">";
+}
+
+std::string NameToken(std::string_view name) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out = "/";
+  for (unsigned char c : name) {
+    bool regular =
+        c > 32 && c < 127 &&
+        std::string_view("#()<>[]{}/%").find(char(c)) == std::string_view::npos;
+    if (regular) {
+      out += char(c);
+    } else {
+      out += '#';
+      out += kDigits[c >> 4];
+      out += kDigits[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string Ref(int object) { return std::to_string(object) + " 0 R"; }
+
+Writer::Writer(std::unique_ptr<FileSink> file, const std::string& version)
+    : file_(std::move(file)) {
+  // The binary comment tells transfer tools the file is not text.
+  Raw("%PDF-" + version + "\n%\xE2\xE3\xCF\xD3\n");
+}
+
+int Writer::Reserve() {
+  offsets_.push_back(0);
+  return int(offsets_.size());
+}
+
+void Writer::BeginObject(int object) {
+  offsets_.at(size_t(object) - 1) = file_->offset();
+  Raw(std::to_string(object) + " 0 obj\n");
+}
+
+void Writer::EndObject() { Raw("\nendobj\n"); }
+
+void Writer::Raw(std::string_view text) {
+  file_->Write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+std::string Writer::String(std::string_view bytes, int object) const {
+  if (!security_) return LiteralString(bytes);
+  return HexString(security_->EncryptString(std::string(bytes), object));
+}
+
+Sink& Writer::BeginStream(int object, const std::string& dict, int level) {
+  if (stream_) throw std::logic_error("nested PDF stream");
+  stream_length_object_ = Reserve();
+  BeginObject(object);
+  std::string head = "<<";
+  if (!dict.empty()) head += " " + dict;
+  if (level >= 0) head += " /Filter /FlateDecode";
+  head += " /Length " + Ref(stream_length_object_) + " >>\nstream\n";
+  Raw(head);
+  stream_start_ = file_->offset();
+  stream_ = std::make_unique<StreamChain>(*file_);
+  if (security_) {
+    std::vector<uint8_t> key = security_->ObjectKey(object);
+    stream_->AddRc4(key);
+    std::fill(key.begin(), key.end(), 0);
+  }
+  if (level >= 0) stream_->AddDeflate(level);
+  return stream_->head();
+}
+
+void Writer::EndStream() {
+  if (!stream_) throw std::logic_error("no PDF stream");
+  std::unique_ptr<StreamChain> chain = std::move(stream_);
+  chain->Finish();
+  uint64_t length = file_->offset() - stream_start_;
+  Raw("\nendstream");
+  EndObject();
+  BeginObject(stream_length_object_);
+  Raw(std::to_string(length));
+  EndObject();
+}
+
+void Writer::Finish(int root, int info, int encrypt, const std::string& id) {
+  uint64_t xref = file_->offset();
+  std::string table = "xref\n0 " + std::to_string(offsets_.size() + 1) +
+                      "\n0000000000 65535 f\r\n";
+  for (uint64_t offset : offsets_) {
+    if (offset == 0) {
+      // A reserved number never written: a free entry keeps readers happy.
+      table += "0000000000 00001 f\r\n";
+      continue;
+    }
+    std::string digits = std::to_string(offset);
+    if (digits.size() > 10)
+      throw PdfError(errnum::kWriteFailed, "PDF output too large");
+    table += std::string(10 - digits.size(), '0') + digits + " 00000 n\r\n";
+  }
+  table += "trailer\n<< /Size " + std::to_string(offsets_.size() + 1) +
+           " /Root " + Ref(root) + " /Info " + Ref(info);
+  if (encrypt) table += " /Encrypt " + Ref(encrypt);
+  table += " /ID [" + HexString(id) + HexString(id) + "] >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+  Raw(table);
+}
+
+}  // namespace qb::pdf

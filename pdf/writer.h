@@ -1,0 +1,58 @@
+// Writes PDF objects straight to the output as they are made and keeps the
+// offsets for the cross-reference table.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdf/security.h"
+#include "pdf/streams.h"
+
+namespace qb::pdf {
+
+// A number as PDF wants it: no exponent, no locale, at most four decimals,
+// trailing zeros trimmed.
+std::string FormatNumber(double value);
+// A literal string "( ... )", escaped so any bytes survive.
+std::string LiteralString(std::string_view bytes);
+std::string HexString(std::string_view bytes);
+// "/Name" with the characters a name cannot hold written as #xx.
+std::string NameToken(std::string_view name);
+std::string Ref(int object);
+
+class Writer {
+ public:
+  // version "1.3" or "1.4"; `security` may be null.
+  Writer(std::unique_ptr<FileSink> file, const std::string& version);
+
+  void SetSecurity(const StandardSecurity* security) { security_ = security; }
+  int Reserve();
+  void BeginObject(int object);
+  void EndObject();
+  void Raw(std::string_view text);
+  // A string of `object`, encrypted when the document is.
+  std::string String(std::string_view bytes, int object) const;
+
+  // Opens the stream of `object`: "<< dict /Length ... >> stream". The data
+  // written to the returned sink is deflated when level >= 0, then
+  // encrypted. Call EndStream() when done.
+  Sink& BeginStream(int object, const std::string& dict, int level);
+  void EndStream();
+
+  // Cross-reference table and trailer; `encrypt` 0 for none.
+  void Finish(int root, int info, int encrypt, const std::string& id);
+  void Close() { file_->Close(); }
+
+ private:
+  std::unique_ptr<FileSink> file_;
+  const StandardSecurity* security_ = nullptr;
+  std::vector<uint64_t> offsets_;  // index = object number - 1; 0 = unwritten
+  std::unique_ptr<StreamChain> stream_;
+  int stream_length_object_ = 0;
+  uint64_t stream_start_ = 0;
+};
+
+}  // namespace qb::pdf

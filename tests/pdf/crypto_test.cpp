@@ -1,0 +1,160 @@
+// Known-answer tests for MD5 and RC4, and the stream stages around them.
+#include <zlib.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pdf/md5.h"
+#include "pdf/rc4.h"
+#include "pdf/streams.h"
+
+namespace qb::pdf {
+namespace {
+
+std::string Hex(const uint8_t* data, size_t size) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < size; ++i) {
+    out += kDigits[data[i] >> 4];
+    out += kDigits[data[i] & 15];
+  }
+  return out;
+}
+
+std::vector<uint8_t> Bytes(const std::string& s) {
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+TEST(Md5Test, Rfc1321Suite) {
+  struct Case {
+    const char* input;
+    const char* digest;
+  };
+  const Case kCases[] = {
+      {"", "d41d8cd98f00b204e9800998ecf8427e"},
+      {"a", "0cc175b9c0f1b6a831c399e269772661"},
+      {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+      {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+      {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+       "d174ab98d277d9f5a5611c2c9f419d9f"},
+      {"1234567890123456789012345678901234567890123456789012345678901234567"
+       "8901234567890",
+       "57edf4a22be3c955ac49da2e2107b67a"},
+  };
+  for (const Case& c : kCases) {
+    Md5Digest d = Md5Of(c.input);
+    EXPECT_EQ(Hex(d.data(), d.size()), c.digest) << '"' << c.input << '"';
+  }
+}
+
+TEST(Md5Test, PiecewiseEqualsWhole) {
+  std::string text(1000, '\0');
+  for (size_t i = 0; i < text.size(); ++i) text[i] = char(i * 7 + 3);
+  Md5Digest whole = Md5Of(text);
+  for (size_t chunk : {1, 3, 63, 64, 65, 127, 999}) {
+    Md5 md5;
+    for (size_t at = 0; at < text.size(); at += chunk)
+      md5.Update(std::string_view(text).substr(at, chunk));
+    EXPECT_EQ(md5.Final(), whole) << "chunk " << chunk;
+  }
+}
+
+TEST(Rc4Test, PublishedVectors) {
+  struct Case {
+    const char* key;
+    const char* plain;
+    const char* cipher;
+  };
+  const Case kCases[] = {
+      {"Key", "Plaintext", "bbf316e8d940af0ad3"},
+      {"Wiki", "pedia", "1021bf0420"},
+      {"Secret", "Attack at dawn", "45a01f645fc35b383552544b9bf5"},
+  };
+  for (const Case& c : kCases) {
+    std::vector<uint8_t> key = Bytes(c.key), data = Bytes(c.plain);
+    Rc4 rc4(key.data(), key.size());
+    rc4.Process(data.data(), data.data(), data.size());
+    EXPECT_EQ(Hex(data.data(), data.size()), c.cipher) << c.key;
+  }
+}
+
+// RFC 6229, key 0x0102030405: key stream at the given offsets.
+TEST(Rc4Test, Rfc6229KeyStream) {
+  struct Case {
+    size_t offset;
+    const char* stream;
+  };
+  const Case kCases[] = {
+      {0, "b2396305f03dc027ccc3524a0a1118a8"},
+      {16, "6982944f18fc82d589c403a47a0d0919"},
+      {240, "28cb1132c96ce286421dcaadb8b69eae"},
+      {256, "1cfcf62b03eddb641d77dfcf7f8d8c93"},
+      {4096, "ff25b58995996707e51fbdf08b34d875"},
+  };
+  const uint8_t key[] = {1, 2, 3, 4, 5};
+  std::vector<uint8_t> zeros(4112, 0);
+  Rc4 rc4(key, sizeof key);
+  rc4.Process(zeros.data(), zeros.data(), zeros.size());
+  for (const Case& c : kCases)
+    EXPECT_EQ(Hex(zeros.data() + c.offset, 16), c.stream) << c.offset;
+}
+
+std::vector<uint8_t> Pattern(size_t size) {
+  std::vector<uint8_t> data(size);
+  for (size_t i = 0; i < size; ++i) data[i] = uint8_t((i * 131) ^ (i >> 5));
+  return data;
+}
+
+void WriteInChunks(Sink& sink, const std::vector<uint8_t>& data, size_t chunk) {
+  for (size_t at = 0; at < data.size(); at += chunk)
+    sink.Write(data.data() + at, std::min(chunk, data.size() - at));
+}
+
+TEST(StreamChainTest, Rc4WithOddChunksMatchesOneShot) {
+  const std::vector<uint8_t> key = {1, 2, 3, 4, 5};
+  std::vector<uint8_t> data = Pattern(20000);
+  std::vector<uint8_t> expected = data;
+  Rc4(key.data(), key.size())
+      .Process(expected.data(), expected.data(), expected.size());
+  for (size_t chunk : {1, 3, 7, 13, 4095, 4096, 4097, 9999, 20000}) {
+    StringSink out;
+    StreamChain chain(out);
+    chain.AddRc4(key);
+    WriteInChunks(chain.head(), data, chunk);
+    chain.Finish();
+    EXPECT_EQ(out.bytes(), std::string(expected.begin(), expected.end()))
+        << "chunk " << chunk;
+  }
+}
+
+TEST(StreamChainTest, DeflateThenRc4RoundTrips) {
+  const std::vector<uint8_t> key = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
+  std::vector<uint8_t> data = Pattern(100000);
+  for (int level : {0, 1, 6, 9}) {
+    for (size_t chunk : {1, 17, 65536}) {
+      StringSink out;
+      StreamChain chain(out);
+      chain.AddRc4(key);
+      chain.AddDeflate(level);
+      WriteInChunks(chain.head(), data, chunk);
+      chain.Finish();
+      std::string cipher = out.bytes();
+      Rc4 rc4(key.data(), key.size());
+      auto* bytes = reinterpret_cast<uint8_t*>(cipher.data());
+      rc4.Process(bytes, bytes, cipher.size());
+      std::vector<uint8_t> back(data.size());
+      uLongf size = uLongf(back.size());
+      ASSERT_EQ(uncompress(back.data(), &size, bytes, uLong(cipher.size())),
+                Z_OK)
+          << "level " << level << " chunk " << chunk;
+      EXPECT_EQ(size, data.size());
+      EXPECT_EQ(back, data);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qb::pdf

@@ -1,0 +1,191 @@
+// The standard security handler, checked against qpdf, pdfinfo and mutool
+// decrypting our files.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pdf/document.h"
+#include "support/pdf_check.h"
+#include "support/pdf_fixtures.h"
+#include "support/pdf_json.h"
+#include "support/test_support.h"
+
+namespace qb::pdf {
+namespace {
+
+const char* const kAllKeywords =
+    "noprint nomodify nocopy noannots noassemble noaccessible noforms "
+    "nohiresprint ";
+
+class EncryptionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test::HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
+  }
+  void Write(const std::string& version, const std::string& user,
+             const std::string& master, const std::string& permissions) {
+    test::WriteTestPdf(
+        path_,
+        [&](PDF* p) {
+          PDF_set_parameter(p, "compatibility", version);
+          if (!user.empty()) PDF_set_parameter(p, "userpassword", user);
+          if (!master.empty()) PDF_set_parameter(p, "masterpassword", master);
+          if (!permissions.empty())
+            PDF_set_parameter(p, "permissions", permissions);
+        },
+        [](PDF* p) {
+          PDF_set_info(p, "Title", "Secret title");
+          PDF_set_parameter(p, "base", "http://secret.example/");
+        });
+  }
+  // qpdf --show-encryption, or "" when qpdf refuses.
+  std::string ShowEncryption(const std::string& password) {
+    std::string cmd = "qpdf --show-encryption";
+    if (!password.empty())
+      cmd += " " + test::ShellQuote("--password=" + password);
+    test::CommandResult r =
+        test::RunCommand(cmd + " " + test::ShellQuote(path_));
+    return r.exit_code == 0 ? r.out : "";
+  }
+  bool Opens(const std::string& password) {
+    return test::QpdfCheck(path_, nullptr, password);
+  }
+
+  test::FixedClock clock_;
+  test::TempDir dir_;
+  std::string path_ = dir_.File("secret.pdf");
+};
+
+TEST_F(EncryptionTest, Rc40UserPasswordIsRequired) {
+  Write("1.3", "user", "", "");
+  EXPECT_FALSE(Opens(""));
+  EXPECT_FALSE(Opens("wrong"));
+  std::string report;
+  EXPECT_TRUE(test::QpdfCheck(path_, &report, "user")) << report;
+  std::string shown = ShowEncryption("user");
+  EXPECT_NE(shown.find("R = 2\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("P = -4\n"), std::string::npos) << shown;
+  // Without an owner password the user password opens as owner too.
+  EXPECT_NE(shown.find("Supplied password is owner password"),
+            std::string::npos);
+  EXPECT_EQ(test::ReadFile(path_).substr(0, 8), "%PDF-1.3");
+}
+
+TEST_F(EncryptionTest, EitherPasswordOpens) {
+  for (const char* version : {"1.3", "1.4"}) {
+    Write(version, "user", "owner", "noprint");
+    EXPECT_FALSE(Opens("")) << version;
+    EXPECT_TRUE(Opens("user")) << version;
+    EXPECT_TRUE(Opens("owner")) << version;
+    EXPECT_NE(ShowEncryption("owner").find("Supplied password is owner"),
+              std::string::npos);
+    EXPECT_EQ(ShowEncryption("user").find("Supplied password is owner"),
+              std::string::npos);
+    if (test::HaveTool("pdfinfo")) {
+      EXPECT_NE(test::PdfInfo(path_, "user").find("print:no"),
+                std::string::npos);
+      EXPECT_EQ(test::PdfInfo(path_), "");
+    }
+  }
+}
+
+TEST_F(EncryptionTest, Rc128OwnerOnlyWithEveryRestriction) {
+  Write("1.4", "", "owner", kAllKeywords);
+  std::string report;
+  EXPECT_TRUE(test::QpdfCheck(path_, &report)) << report;
+  std::string shown = ShowEncryption("");
+  EXPECT_NE(shown.find("R = 3\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("P = -3904\n"), std::string::npos) << shown;
+  for (const char* line :
+       {"extract for accessibility", "extract for any purpose",
+        "print low resolution", "print high resolution",
+        "modify document assembly", "modify forms", "modify annotations",
+        "modify other", "modify anything"})
+    EXPECT_NE(shown.find(std::string(line) + ": not allowed"),
+              std::string::npos)
+        << line;
+  EXPECT_EQ(shown.find(": allowed"), std::string::npos) << shown;
+}
+
+TEST_F(EncryptionTest, Rc40IgnoresTheFourNewerKeywords) {
+  Write("1.3", "", "owner", kAllKeywords);
+  std::string shown = ShowEncryption("");
+  EXPECT_NE(shown.find("R = 2\n"), std::string::npos) << shown;
+  // Only bits 3 to 6 are cleared.
+  EXPECT_NE(shown.find("P = -64\n"), std::string::npos) << shown;
+}
+
+TEST_F(EncryptionTest, StringsAndStreamsAreEncrypted) {
+  Write("1.4", "user", "", "");
+  std::string bytes = test::ReadFile(path_);
+  EXPECT_EQ(bytes.find("Secret title"), std::string::npos);
+  EXPECT_EQ(bytes.find("secret.example"), std::string::npos);
+  EXPECT_EQ(bytes.find("D:2024"), std::string::npos);
+  test::Json doc;
+  ASSERT_TRUE(test::QpdfJson(path_, "user", doc));
+  const test::Json& trailer = test::QpdfObject(doc, "trailer");
+  EXPECT_EQ(test::QpdfObject(doc, trailer["/Info"].text)["/Title"].text,
+            "u:Secret title");
+  EXPECT_EQ(test::QpdfObject(doc, trailer["/Root"].text)["/URI"]["/Base"].text,
+            "u:http://secret.example/");
+  if (!test::HaveTool("mutool")) return;
+  test::Raster r = test::RenderPage(path_, 1, 72, "user");
+  ASSERT_EQ(r.width, 595);
+  // Pixel (10, 5) of the image, drawn 1:1 at the page's bottom-left.
+  int y = r.height - 40 + 5;
+  EXPECT_EQ(r.R(10, y), 40);
+  EXPECT_EQ(r.G(10, y), 30);
+  EXPECT_EQ(r.B(10, y), 200);
+}
+
+TEST(PermissionsTest, EachKeywordClearsItsBit) {
+  struct Case {
+    const char* keywords;
+    int32_t p_rev3;
+    int32_t p_rev2;
+  };
+  const Case kCases[] = {
+      {"", -4, -4},
+      {"noprint", -4 - 4, -4 - 4},
+      {"nomodify", -4 - 8, -4 - 8},
+      {"nocopy", -4 - 16, -4 - 16},
+      {"noannots", -4 - 32, -4 - 32},
+      {"noforms", -4 - 256, -4},
+      {"noaccessible", -4 - 512, -4},
+      {"noassemble", -4 - 1024, -4},
+      {"nohiresprint", -4 - 2048, -4},
+      {"nocopy noprint ", -4 - 4 - 16, -4 - 4 - 16},
+      {"  noprint   nocopy", -4 - 4 - 16, -4 - 4 - 16},
+  };
+  const std::string id(16, 'x');
+  for (const Case& c : kCases) {
+    uint32_t bits = 0;
+    ASSERT_TRUE(ParsePermissions(c.keywords, bits)) << c.keywords;
+    EXPECT_EQ(StandardSecurity(3, "", "o", bits, id).p(), c.p_rev3)
+        << c.keywords;
+    EXPECT_EQ(StandardSecurity(2, "", "o", bits, id).p(), c.p_rev2)
+        << c.keywords;
+  }
+  uint32_t bits = 0;
+  std::string bad;
+  EXPECT_FALSE(ParsePermissions("noprint noPrint", bits, &bad));
+  EXPECT_EQ(bad, "noPrint");
+}
+
+TEST(SecurityTest, EncryptDictionaryShape) {
+  const std::string id(16, '\x01');
+  EXPECT_NE(StandardSecurity(2, "u", "", 0, id)
+                .DictionaryBody()
+                .find("/Filter /Standard /V 1 /R 2 /O <"),
+            std::string::npos);
+  EXPECT_NE(StandardSecurity(3, "u", "", 0, id)
+                .DictionaryBody()
+                .find("/Filter /Standard /V 2 /R 3 /Length 128 /O <"),
+            std::string::npos);
+  EXPECT_EQ(StandardSecurity(2, "u", "", 0, id).file_key().size(), 5u);
+  EXPECT_EQ(StandardSecurity(3, "u", "", 0, id).file_key().size(), 16u);
+}
+
+}  // namespace
+}  // namespace qb::pdf
