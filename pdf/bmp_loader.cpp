@@ -1,0 +1,324 @@
+// Our own BMP reader: every header size from OS/2 core to V5, palette
+// depths, 16/24/32-bit with bit masks, RLE4 and RLE8. Every size the file
+// states is checked against the file itself before it is used.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "pdf/decode_util.h"
+#include "pdf/image.h"
+
+namespace qb::pdf {
+namespace {
+
+using decode::BufferData;
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+class InputFile {
+ public:
+  bool Open(const std::string& path) {
+    file_.reset(std::fopen(path.c_str(), "rb"));
+    if (!file_) return false;
+    if (!Seek(0, SEEK_END)) return false;
+#ifdef _WIN32
+    long long end = _ftelli64(file_.get());
+#else
+    long long end = ftello(file_.get());
+#endif
+    if (end < 0) return false;
+    size_ = uint64_t(end);
+    return Seek(0, SEEK_SET);
+  }
+  uint64_t size() const { return size_; }
+  bool ReadAt(uint64_t offset, void* dst, size_t n) {
+    if (offset > size_ || n > size_ - offset) return false;
+    if (!Seek(offset, SEEK_SET)) return false;
+    return std::fread(dst, 1, n, file_.get()) == n;
+  }
+
+ private:
+  bool Seek(uint64_t offset, int whence) {
+#ifdef _WIN32
+    return _fseeki64(file_.get(), (long long)offset, whence) == 0;
+#else
+    return fseeko(file_.get(), off_t(offset), whence) == 0;
+#endif
+  }
+  FilePtr file_;
+  uint64_t size_ = 0;
+};
+
+uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t U32(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
+         (uint32_t(p[3]) << 24);
+}
+int32_t I32(const uint8_t* p) { return int32_t(U32(p)); }
+
+enum Compression : uint32_t {
+  kRgb = 0,
+  kRle8 = 1,
+  kRle4 = 2,
+  kBitfields = 3,
+  kAlphaBitfields = 6,
+};
+
+// One colour channel described by a bit mask, scaled to 8 bits.
+class Channel {
+ public:
+  explicit Channel(uint32_t mask) : mask_(mask) {
+    if (mask == 0) return;
+    while (!((mask >> shift_) & 1)) ++shift_;
+    max_ = mask >> shift_;
+  }
+  bool present() const { return mask_ != 0; }
+  uint8_t Get(uint32_t pixel) const {
+    if (max_ == 0) return 0;
+    uint64_t v = (pixel & mask_) >> shift_;
+    return uint8_t((v * 255 + max_ / 2) / max_);
+  }
+
+ private:
+  uint32_t mask_;
+  int shift_ = 0;
+  uint64_t max_ = 0;
+};
+
+double Dpi(int32_t pixels_per_metre) {
+  return pixels_per_metre > 0 ? pixels_per_metre * 0.0254 : 0.0;
+}
+
+// Expands RLE8/RLE4 into one palette index per byte, rows top-down.
+// Pixels the stream never draws keep index 0.
+bool DecodeRle(const std::vector<uint8_t>& src, bool rle4, uint64_t width,
+               uint64_t height, std::vector<uint8_t>& out) {
+  out.assign(width * height, 0);
+  uint64_t x = 0, y = 0;  // y counts file rows, bottom first
+  size_t i = 0;
+  auto put = [&](uint8_t index) {
+    if (x < width && y < height) out[(height - 1 - y) * width + x] = index;
+    ++x;
+  };
+  while (y < height) {
+    if (src.size() - i < 2) return false;
+    uint8_t count = src[i], code = src[i + 1];
+    i += 2;
+    if (count > 0) {
+      for (unsigned k = 0; k < count && x < width; ++k)
+        put(rle4 ? ((k & 1) ? (code & 0x0F) : (code >> 4)) : code);
+      continue;
+    }
+    if (code == 0) {  // end of line
+      x = 0;
+      ++y;
+    } else if (code == 1) {  // end of bitmap
+      return true;
+    } else if (code == 2) {  // delta
+      if (src.size() - i < 2) return false;
+      x += src[i];
+      y += src[i + 1];
+      i += 2;
+    } else {  // absolute run, padded to a 16-bit boundary
+      size_t bytes = rle4 ? (code + 1u) / 2 : code;
+      size_t padded = bytes + (bytes & 1);
+      if (src.size() - i < bytes) return false;
+      for (unsigned k = 0; k < code; ++k) {
+        uint8_t b = src[i + (rle4 ? k / 2 : k)];
+        put(rle4 ? ((k & 1) ? (b & 0x0F) : (b >> 4)) : b);
+      }
+      i += std::min(padded, src.size() - i);
+    }
+  }
+  return true;  // every row was ended; a missing end-of-bitmap is harmless
+}
+
+bool LoadBmpImpl(const std::string& path, const LoadOptions& opt,
+                 LoadedImage& out) {
+  InputFile file;
+  if (!file.Open(path)) return false;
+  const uint64_t fsize = file.size();
+  if (fsize < 14 + 12) return false;
+
+  // Largest header, bit masks and a full palette.
+  std::vector<uint8_t> head(
+      size_t(std::min<uint64_t>(fsize, 14 + 124 + 16 + 1024)));
+  if (!file.ReadAt(0, head.data(), head.size())) return false;
+  const uint8_t* h = head.data();
+  if (h[0] != 'B' || h[1] != 'M') return false;
+  const uint32_t off_bits = U32(h + 10);
+  const uint32_t hsize = U32(h + 14);
+  if (hsize != 12 && hsize != 40 && hsize != 52 && hsize != 56 &&
+      hsize != 108 && hsize != 124)
+    return false;
+  if (14 + hsize > head.size()) return false;
+
+  int64_t width = 0, height = 0;
+  unsigned bits = 0;
+  uint32_t compression = kRgb, colours_used = 0;
+  int32_t xppm = 0, yppm = 0;
+  if (hsize == 12) {
+    width = U16(h + 18);
+    height = U16(h + 20);
+    bits = U16(h + 24);
+  } else {
+    width = I32(h + 18);
+    height = I32(h + 22);
+    bits = U16(h + 28);
+    compression = U32(h + 30);
+    xppm = I32(h + 38);
+    yppm = I32(h + 42);
+    colours_used = U32(h + 46);
+  }
+  const bool top_down = height < 0;
+  if (top_down) height = -height;
+  if (width <= 0 || height <= 0) return false;
+  const uint64_t w = uint64_t(width), ht = uint64_t(height);
+
+  const bool rle = compression == kRle8 || compression == kRle4;
+  const bool fields =
+      compression == kBitfields || compression == kAlphaBitfields;
+  if (compression == kRle8 && bits != 8) return false;
+  if (compression == kRle4 && bits != 4) return false;
+  if (fields && bits != 16 && bits != 32) return false;
+  if (!rle && !fields && compression != kRgb) return false;
+  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 &&
+      bits != 24 && bits != 32)
+    return false;
+  if (rle && top_down) return false;
+
+  uint32_t rmask = 0, gmask = 0, bmask = 0, amask = 0;
+  uint64_t palette_start = 14 + hsize;
+  if (fields) {
+    uint64_t at = 14 + 40;
+    if (hsize == 40) palette_start += compression == kAlphaBitfields ? 16 : 12;
+    if (palette_start > head.size() || at + 12 > head.size()) return false;
+    rmask = U32(h + at);
+    gmask = U32(h + at + 4);
+    bmask = U32(h + at + 8);
+    if (hsize >= 56 || compression == kAlphaBitfields) amask = U32(h + at + 12);
+  } else if (bits == 16) {
+    rmask = 0x7C00;
+    gmask = 0x03E0;
+    bmask = 0x001F;
+  } else if (bits == 32) {
+    rmask = 0x00FF0000;
+    gmask = 0x0000FF00;
+    bmask = 0x000000FF;
+    // A header that names an alpha mask says the fourth byte is alpha.
+    if (hsize >= 56) amask = U32(h + 14 + 52);
+  }
+  if (off_bits < palette_start || off_bits >= fsize) return false;
+
+  out = LoadedImage();
+  out.width = int(width);
+  out.height = int(height);
+  out.dpi_x = Dpi(xppm);
+  out.dpi_y = Dpi(yppm);
+
+  if (bits <= 8) {
+    const unsigned entry = hsize == 12 ? 3 : 4;
+    const uint64_t full = uint64_t(1) << bits;
+    uint64_t n = colours_used ? std::min<uint64_t>(colours_used, full) : full;
+    n = std::min<uint64_t>(n, (off_bits - palette_start) / entry);
+    if (n == 0 || palette_start + n * entry > head.size()) return false;
+    // Padded to the full depth so no index can fall outside the palette.
+    out.palette.assign(full * 3, 0);
+    for (uint64_t i = 0; i < n; ++i) {
+      const uint8_t* e = h + palette_start + i * entry;
+      out.palette[i * 3] = e[2];
+      out.palette[i * 3 + 1] = e[1];
+      out.palette[i * 3 + 2] = e[0];
+    }
+    out.color_space = ColorSpace::Indexed;
+    out.palette_base = ColorSpace::RGB;
+  }
+
+  std::vector<uint8_t> pixels;
+  if (rle) {
+    uint64_t decoded = 0;
+    if (!decode::MulFits(w, ht, kMaxDecodedBytes, &decoded)) return false;
+    uint64_t len = fsize - off_bits;
+    if (uint32_t stated = U32(h + 34); stated != 0 && stated < len)
+      len = stated;
+    std::vector<uint8_t> src(static_cast<size_t>(len));
+    if (!file.ReadAt(off_bits, src.data(), src.size())) return false;
+    if (!DecodeRle(src, compression == kRle4, w, ht, pixels)) return false;
+    out.bits_per_component = 8;
+    out.data = std::make_unique<BufferData>(std::move(pixels));
+    return true;
+  }
+
+  const uint64_t used = (w * bits + 7) / 8;  // bytes of one row in use
+  const uint64_t stride = (w * bits + 31) / 32 * 4;
+  const uint64_t out_row = bits <= 8 ? used : w * 3;
+  uint64_t decoded = 0, with_alpha = 0;
+  if (!decode::MulFits(out_row, ht, kMaxDecodedBytes, &decoded)) return false;
+  if (amask && !decode::MulFits(out_row + w, ht, kMaxDecodedBytes, &with_alpha))
+    return false;
+  // The last row may lack its padding.
+  if (stride * (ht - 1) + used > fsize - off_bits) return false;
+
+  pixels.resize(size_t(decoded));
+  std::vector<uint8_t> alpha;
+  if (amask) alpha.resize(size_t(w * ht));
+  const Channel red(rmask), green(gmask), blue(bmask), alf(amask);
+  std::vector<uint8_t> row(static_cast<size_t>(stride));
+  for (uint64_t fy = 0; fy < ht; ++fy) {
+    const uint64_t y = top_down ? fy : ht - 1 - fy;
+    if (!file.ReadAt(off_bits + fy * stride, row.data(), size_t(used)))
+      return false;
+    uint8_t* dst = pixels.data() + y * out_row;
+    if (bits <= 8) {
+      std::memcpy(dst, row.data(), size_t(used));
+    } else if (bits == 24) {
+      for (uint64_t x = 0; x < w; ++x) {
+        dst[x * 3] = row[x * 3 + 2];
+        dst[x * 3 + 1] = row[x * 3 + 1];
+        dst[x * 3 + 2] = row[x * 3];
+      }
+    } else {
+      for (uint64_t x = 0; x < w; ++x) {
+        uint32_t px = bits == 16 ? U16(&row[x * 2]) : U32(&row[x * 4]);
+        dst[x * 3] = red.Get(px);
+        dst[x * 3 + 1] = green.Get(px);
+        dst[x * 3 + 2] = blue.Get(px);
+        if (amask) alpha[y * w + x] = alf.Get(px);
+      }
+    }
+  }
+
+  out.bits_per_component = bits <= 8 ? int(bits) : 8;
+  if (bits > 8) out.color_space = ColorSpace::RGB;
+  if (amask) {
+    const bool opaque = std::all_of(alpha.begin(), alpha.end(),
+                                    [](uint8_t a) { return a == 255; });
+    // Writers that leave the fourth byte unused often fill it with zeros.
+    const bool unused = std::all_of(alpha.begin(), alpha.end(),
+                                    [](uint8_t a) { return a == 0; });
+    if (!opaque && !unused)
+      decode::ApplyAlpha(pixels, 3, false, false, alpha, opt.allow_soft_mask,
+                         out);
+  }
+  out.data = std::make_unique<BufferData>(std::move(pixels));
+  return true;
+}
+
+}  // namespace
+
+bool LoadBmp(const std::string& path, const LoadOptions& opt,
+             LoadedImage& out) {
+  try {
+    if (LoadBmpImpl(path, opt, out)) return true;
+  } catch (const std::bad_alloc&) {
+  }
+  out = LoadedImage();
+  return false;
+}
+
+}  // namespace qb::pdf

@@ -1,0 +1,532 @@
+// TIFF pages through libtiff. Single-strip fax pages and whole JPEG pages
+// keep their encoded data; every other page is decoded to exact samples.
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "pdf/decode_util.h"
+#include "pdf/image.h"
+
+namespace qb::pdf {
+namespace {
+
+using decode::BufferData;
+using decode::MulFits;
+
+// libtiff reports through callbacks; returning 1 keeps its messages off
+// stderr, and nothing may unwind through its C frames.
+int QuietHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct TiffCloser {
+  void operator()(TIFF* t) const { TIFFClose(t); }
+};
+using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
+
+struct OptionsFreer {
+  void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
+};
+
+TiffPtr OpenTiff(const std::string& path) {
+  std::unique_ptr<TIFFOpenOptions, OptionsFreer> opts(TIFFOpenOptionsAlloc());
+  if (!opts) return nullptr;
+  TIFFOpenOptionsSetErrorHandlerExtR(opts.get(), QuietHandler, nullptr);
+  TIFFOpenOptionsSetWarningHandlerExtR(opts.get(), QuietHandler, nullptr);
+  TIFFOpenOptionsSetMaxSingleMemAlloc(opts.get(), tmsize_t(kMaxDecodedBytes));
+  return TiffPtr(TIFFOpenExt(path.c_str(), "r", opts.get()));
+}
+
+struct Page {
+  uint32_t width = 0, height = 0;
+  uint16_t bps = 1, spp = 1, photometric = 0, compression = 1;
+  uint16_t planar = PLANARCONFIG_CONTIG, fill_order = FILLORDER_MSB2LSB;
+  uint16_t sample_format = SAMPLEFORMAT_UINT, ink_set = INKSET_CMYK;
+  uint16_t extra_count = 0;
+  const uint16_t* extra_types = nullptr;
+  bool tiled = false;
+};
+
+bool ReadPage(TIFF* tif, Page& pg) {
+  if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &pg.width) ||
+      !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &pg.height) ||
+      !TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &pg.photometric))
+    return false;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &pg.bps);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &pg.spp);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &pg.compression);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &pg.planar);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &pg.fill_order);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &pg.sample_format);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &pg.ink_set);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &pg.extra_count,
+                        &pg.extra_types);
+  pg.tiled = TIFFIsTiled(tif) != 0;
+  return pg.width > 0 && pg.height > 0 && pg.spp > 0 && pg.bps > 0;
+}
+
+void SetResolution(TIFF* tif, LoadedImage& out) {
+  float xres = 0, yres = 0;
+  uint16_t unit = RESUNIT_INCH;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+  if (unit != RESUNIT_INCH && unit != RESUNIT_CENTIMETER) return;
+  const double scale = unit == RESUNIT_CENTIMETER ? 2.54 : 1.0;
+  auto dpi = [scale](float v) {
+    return v > 0 && v < 1e7f ? double(v) * scale : 0.0;
+  };
+  if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xres)) out.dpi_x = dpi(xres);
+  if (TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yres)) out.dpi_y = dpi(yres);
+}
+
+std::string Num(uint64_t v) { return std::to_string(v); }
+
+void ReverseBits(std::vector<uint8_t>& bytes) {
+  for (uint8_t& b : bytes) {
+    b = uint8_t((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+    b = uint8_t((b & 0xCC) >> 2 | (b & 0x33) << 2);
+    b = uint8_t((b & 0xAA) >> 1 | (b & 0x55) << 1);
+  }
+}
+
+bool ReadRawStrip(TIFF* tif, std::vector<uint8_t>& bytes) {
+  const uint64_t size = TIFFGetStrileByteCount(tif, 0);
+  if (size == 0 || size > kMaxDecodedBytes) return false;
+  bytes.resize(size_t(size));
+  return TIFFReadRawStrip(tif, 0, bytes.data(), tmsize_t(size)) ==
+         tmsize_t(size);
+}
+
+// A fax page in one strip keeps its encoded data.
+bool TryFaxPassThrough(TIFF* tif, const Page& pg, LoadedImage& out) {
+  if (pg.compression != COMPRESSION_CCITTFAX3 &&
+      pg.compression != COMPRESSION_CCITTFAX4)
+    return false;
+  if (pg.tiled || pg.bps != 1 || pg.spp != 1 || TIFFNumberOfStrips(tif) != 1 ||
+      (pg.photometric != PHOTOMETRIC_MINISWHITE &&
+       pg.photometric != PHOTOMETRIC_MINISBLACK))
+    return false;
+  std::string k;
+  if (pg.compression == COMPRESSION_CCITTFAX4) {
+    uint32_t t6 = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_GROUP4OPTIONS, &t6);
+    if (t6 & GROUP4OPT_UNCOMPRESSED) return false;
+    k = "-1";
+  } else {
+    uint32_t t4 = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_GROUP3OPTIONS, &t4);
+    if (t4 & GROUP3OPT_UNCOMPRESSED) return false;
+    k = (t4 & GROUP3OPT_2DENCODING) ? "1" : "0";
+    // Fill bits only put zeros before each EOL code, which every decoder
+    // skips; /EncodedByteAlign would instead align the EOL itself, and
+    // readers disagree on it.
+  }
+  // Decoding once proves the strip readable before its bytes are trusted.
+  const uint64_t decoded = uint64_t(TIFFScanlineSize64(tif)) * pg.height;
+  if (decoded == 0 || decoded > kMaxDecodedBytes) return false;
+  std::vector<uint8_t> check(static_cast<size_t>(decoded));
+  if (TIFFReadEncodedStrip(tif, 0, check.data(), tmsize_t(decoded)) !=
+      tmsize_t(decoded))
+    return false;
+  check = std::vector<uint8_t>();
+
+  std::vector<uint8_t> raw;
+  if (!ReadRawStrip(tif, raw)) return false;
+  if (pg.fill_order == FILLORDER_LSB2MSB) ReverseBits(raw);
+
+  out.color_space = ColorSpace::Gray;
+  out.bits_per_component = 1;
+  out.filter = "CCITTFaxDecode";
+  // Fax data codes black and white runs; MinIsWhite stores black as 1 and
+  // MinIsBlack as 0, and /BlackIs1 makes the filter hand back the stored
+  // bits, so the image needs no /Decode.
+  out.decode_parms =
+      "/K " + k + " /Columns " + Num(pg.width) + " /Rows " + Num(pg.height) +
+      " /BlackIs1 " +
+      (pg.photometric == PHOTOMETRIC_MINISBLACK ? "true" : "false");
+
+  out.data = std::make_unique<BufferData>(std::move(raw));
+  return true;
+}
+
+uint16_t BigEndian16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+
+struct JpegFacts {
+  bool usable = false;
+  int width = 0, height = 0, components = 0;
+};
+
+// Walks the marker segments up to the first scan.
+JpegFacts InspectJpeg(const std::vector<uint8_t>& s) {
+  JpegFacts f;
+  if (s.size() < 4 || s[0] != 0xFF || s[1] != 0xD8) return f;
+  bool dqt = false, dht = false, sof = false;
+  size_t pos = 2;
+  while (pos + 4 <= s.size()) {
+    if (s[pos] != 0xFF) return f;
+    uint8_t m = s[pos + 1];
+    if (m == 0xFF) {
+      ++pos;
+      continue;
+    }
+    if (m == 0xDA) {
+      f.usable = dqt && dht && sof;
+      return f;
+    }
+    if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) {
+      pos += 2;
+      continue;
+    }
+    const size_t len = BigEndian16(&s[pos + 2]);
+    if (len < 2 || pos + 2 + len > s.size()) return f;
+    const uint8_t* seg = &s[pos + 4];
+    if (m == 0xDB) dqt = true;
+    if (m == 0xC4) dht = true;
+    if (m == 0xC0 || m == 0xC1 || m == 0xC2) {
+      if (len < 8 || seg[0] != 8) return f;
+      f.height = BigEndian16(seg + 1);
+      f.width = BigEndian16(seg + 3);
+      f.components = seg[5];
+      sof = true;
+    } else if ((m >= 0xC3 && m <= 0xCF) && m != 0xC4 && m != 0xC8 &&
+               m != 0xCC) {
+      return f;  // lossless or arithmetic coding: decode instead
+    }
+    pos += 2 + len;
+  }
+  return f;
+}
+
+// A JPEG page in one strip or tile keeps its data, tables merged in.
+bool TryJpegPassThrough(TIFF* tif, const Page& pg, LoadedImage& out) {
+  if (pg.compression != COMPRESSION_JPEG || pg.bps != 8 ||
+      pg.planar != PLANARCONFIG_CONTIG || pg.fill_order != FILLORDER_MSB2LSB)
+    return false;
+  ColorSpace cs;
+  std::string transform;
+  if (pg.photometric == PHOTOMETRIC_YCBCR && pg.spp == 3) {
+    cs = ColorSpace::RGB;
+    transform = "/ColorTransform 1";
+  } else if (pg.photometric == PHOTOMETRIC_RGB && pg.spp == 3) {
+    cs = ColorSpace::RGB;
+    transform = "/ColorTransform 0";
+  } else if ((pg.photometric == PHOTOMETRIC_MINISBLACK ||
+              pg.photometric == PHOTOMETRIC_MINISWHITE) &&
+             pg.spp == 1) {
+    cs = ColorSpace::Gray;
+  } else {
+    return false;
+  }
+  std::vector<uint8_t> raw;
+  if (pg.tiled) {
+    uint32_t tw = 0, th = 0;
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
+    if (TIFFNumberOfTiles(tif) != 1 || tw != pg.width || th != pg.height)
+      return false;
+    const uint64_t size = TIFFGetStrileByteCount(tif, 0);
+    if (size == 0 || size > kMaxDecodedBytes) return false;
+    raw.resize(size_t(size));
+    if (TIFFReadRawTile(tif, 0, raw.data(), tmsize_t(size)) != tmsize_t(size))
+      return false;
+  } else {
+    if (TIFFNumberOfStrips(tif) != 1 || !ReadRawStrip(tif, raw)) return false;
+  }
+  if (raw.size() < 4 || raw[raw.size() - 2] != 0xFF ||
+      raw[raw.size() - 1] != 0xD9)
+    return false;
+
+  uint32_t table_size = 0;
+  void* table_data = nullptr;
+  if (TIFFGetField(tif, TIFFTAG_JPEGTABLES, &table_size, &table_data) &&
+      table_data && table_size > 4) {
+    const uint8_t* tables = static_cast<const uint8_t*>(table_data);
+    if (tables[0] != 0xFF || tables[1] != 0xD8 ||
+        tables[table_size - 2] != 0xFF || tables[table_size - 1] != 0xD9 ||
+        raw[0] != 0xFF || raw[1] != 0xD8)
+      return false;
+    std::vector<uint8_t> merged(tables, tables + table_size - 2);
+    merged.insert(merged.end(), raw.begin() + 2, raw.end());
+    raw.swap(merged);
+  }
+  const JpegFacts facts = InspectJpeg(raw);
+  const int want = cs == ColorSpace::Gray ? 1 : 3;
+  if (!facts.usable || facts.width != int(pg.width) ||
+      facts.height != int(pg.height) || facts.components != want)
+    return false;
+
+  out.color_space = cs;
+  out.bits_per_component = 8;
+  out.filter = "DCTDecode";
+  out.decode_parms = transform;
+  if (pg.photometric == PHOTOMETRIC_MINISWHITE) out.decode = "1 0";
+  out.data = std::make_unique<BufferData>(std::move(raw));
+  return true;
+}
+
+// Reads one plane (all samples when chunky) into rows of row_bytes,
+// top-down, through strips or tiles.
+bool ReadPlane(TIFF* tif, const Page& pg, uint16_t plane, uint64_t unit_bits,
+               uint64_t row_bytes, uint8_t* dst) {
+  const uint64_t h = pg.height, w = pg.width;
+  if (!pg.tiled) {
+    uint32_t rps = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rps);
+    if (rps == 0 || rps > h) rps = uint32_t(h);
+    const uint64_t per_plane = (h + rps - 1) / rps;
+    if (uint64_t(TIFFNumberOfStrips(tif)) <
+        per_plane * (pg.planar == PLANARCONFIG_SEPARATE ? pg.spp : 1))
+      return false;
+    for (uint64_t s = 0; s < per_plane; ++s) {
+      const uint64_t rows = std::min<uint64_t>(rps, h - s * rps);
+      const tmsize_t want = tmsize_t(rows * row_bytes);
+      if (TIFFReadEncodedStrip(tif, uint32_t(plane * per_plane + s),
+                               dst + s * rps * row_bytes, want) != want)
+        return false;
+    }
+    return true;
+  }
+  uint32_t tw = 0, th = 0;
+  if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw) ||
+      !TIFFGetField(tif, TIFFTAG_TILELENGTH, &th) || tw == 0 || th == 0)
+    return false;
+  const uint64_t tile_row = (uint64_t(tw) * unit_bits + 7) / 8;
+  const uint64_t tile_size = uint64_t(TIFFTileSize64(tif));
+  if (tile_size < tile_row * th || tile_size > kMaxDecodedBytes) return false;
+  std::vector<uint8_t> tile(static_cast<size_t>(tile_size));
+  for (uint64_t y = 0; y < h; y += th) {
+    for (uint64_t x = 0; x < w; x += tw) {
+      if ((x * unit_bits) % 8) return false;
+      const uint32_t index =
+          TIFFComputeTile(tif, uint32_t(x), uint32_t(y), 0, plane);
+      if (TIFFReadEncodedTile(tif, index, tile.data(), tmsize_t(tile_size)) <
+          tmsize_t(tile_row * th))
+        return false;
+      const uint64_t at = x * unit_bits / 8;
+      const uint64_t n = std::min(
+          (std::min<uint64_t>(tw, w - x) * unit_bits + 7) / 8, row_bytes - at);
+      const uint64_t rows = std::min<uint64_t>(th, h - y);
+      for (uint64_t r = 0; r < rows; ++r)
+        std::memcpy(dst + (y + r) * row_bytes + at, &tile[r * tile_row],
+                    size_t(n));
+    }
+  }
+  return true;
+}
+
+bool AlphaIndex(const Page& pg, int channels, bool* premultiplied) {
+  if (pg.spp <= channels || pg.extra_count == 0 || !pg.extra_types)
+    return false;
+  const uint16_t type = pg.extra_types[0];
+  *premultiplied = type == EXTRASAMPLE_ASSOCALPHA;
+  return type == EXTRASAMPLE_ASSOCALPHA || type == EXTRASAMPLE_UNASSALPHA;
+}
+
+// Exact samples through strips or tiles. Returns false when the page needs
+// the general RGBA path instead; *failed tells a read error apart.
+bool DecodeExact(TIFF* tif, const Page& pg, const LoadOptions& opt,
+                 LoadedImage& out, bool* failed) {
+  *failed = false;
+  if (pg.sample_format != SAMPLEFORMAT_UINT) return false;
+  int channels = 0;
+  bool indexed = false, invert = false, subtractive = false;
+  switch (pg.photometric) {
+    case PHOTOMETRIC_MINISWHITE:
+      invert = true;
+      channels = 1;
+      break;
+    case PHOTOMETRIC_MINISBLACK:
+      channels = 1;
+      break;
+    case PHOTOMETRIC_PALETTE:
+      channels = 1;
+      indexed = true;
+      break;
+    case PHOTOMETRIC_RGB:
+      channels = 3;
+      break;
+    case PHOTOMETRIC_SEPARATED:
+      if (pg.ink_set != INKSET_CMYK || pg.spp < 4) return false;
+      channels = 4;
+      subtractive = true;
+      break;
+    case PHOTOMETRIC_YCBCR:
+      if (pg.compression != COMPRESSION_JPEG || pg.spp < 3) return false;
+      // libjpeg converts to RGB while libtiff reads the strips.
+      if (!TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB))
+        return false;
+      channels = 3;
+      break;
+    default:
+      return false;
+  }
+  if (pg.spp < channels) return false;
+  bool premultiplied = false;
+  const bool alpha = AlphaIndex(pg, channels, &premultiplied);
+  const bool extras = pg.spp > channels;
+  const bool separate = pg.planar == PLANARCONFIG_SEPARATE && pg.spp > 1;
+  const bool as_is =
+      !extras && !separate && (pg.bps == 8 || (channels == 1 && pg.bps < 8));
+  if (!as_is && pg.bps != 8 && pg.bps != 16) return false;
+  if (indexed && (pg.bps > 8 || extras)) return false;
+  if (pg.bps < 8 && (pg.bps & (pg.bps - 1))) return false;  // 1, 2, 4 only
+
+  const uint64_t w = pg.width, h = pg.height;
+  const uint64_t unit_bits = uint64_t(pg.bps) * (separate ? 1 : pg.spp);
+  const uint64_t row_bytes = (w * unit_bits + 7) / 8;
+  if (!pg.tiled && uint64_t(TIFFScanlineSize64(tif)) != row_bytes) return false;
+  uint64_t plane_size = 0, all_size = 0, out_size = 0;
+  if (!MulFits(row_bytes, h, kMaxDecodedBytes, &plane_size) ||
+      !MulFits(plane_size, separate ? pg.spp : 1, kMaxDecodedBytes, &all_size))
+    return false;
+  if (!as_is &&
+      !MulFits(w * h, channels + (alpha ? 1 : 0), kMaxDecodedBytes, &out_size))
+    return false;
+
+  std::vector<uint8_t> samples(static_cast<size_t>(all_size));
+  for (uint16_t p = 0; p < (separate ? pg.spp : 1); ++p) {
+    if (!ReadPlane(tif, pg, p, unit_bits, row_bytes,
+                   samples.data() + p * plane_size)) {
+      *failed = true;
+      return false;
+    }
+  }
+
+  out.bits_per_component = as_is ? pg.bps : 8;
+  out.color_space = indexed         ? ColorSpace::Indexed
+                    : channels == 1 ? ColorSpace::Gray
+                    : channels == 3 ? ColorSpace::RGB
+                                    : ColorSpace::CMYK;
+  if (indexed) {
+    uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
+    if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b)) {
+      *failed = true;
+      return false;
+    }
+    const size_t n = size_t(1) << pg.bps;
+    out.palette.resize(n * 3);
+    for (size_t i = 0; i < n; ++i) {
+      out.palette[i * 3] = uint8_t(r[i] >> 8);
+      out.palette[i * 3 + 1] = uint8_t(g[i] >> 8);
+      out.palette[i * 3 + 2] = uint8_t(b[i] >> 8);
+    }
+    out.palette_base = ColorSpace::RGB;
+  }
+  if (as_is) {
+    if (invert) out.decode = "1 0";
+    out.data = std::make_unique<BufferData>(std::move(samples));
+    return true;
+  }
+
+  // Reduce to 8 bits, drop extra samples, keep alpha apart.
+  std::vector<uint8_t> pixels(size_t(w * h * channels));
+  std::vector<uint8_t> alpha_bytes(alpha ? size_t(w * h) : 0);
+  const int bytes = pg.bps / 8;
+  auto sample = [&](uint64_t x, uint64_t y, int s) -> uint8_t {
+    const uint8_t* p =
+        separate ? samples.data() + s * plane_size + y * row_bytes + x * bytes
+                 : samples.data() + y * row_bytes + (x * pg.spp + s) * bytes;
+    if (bytes == 1) return *p;
+    uint16_t v;
+    std::memcpy(&v, p, 2);  // libtiff hands 16-bit samples in host order
+    return uint8_t(v >> 8);
+  };
+  for (uint64_t y = 0; y < h; ++y) {
+    for (uint64_t x = 0; x < w; ++x) {
+      uint8_t* px = pixels.data() + (y * w + x) * channels;
+      for (int c = 0; c < channels; ++c) {
+        const uint8_t v = sample(x, y, c);
+        px[c] = invert ? uint8_t(255 - v) : v;
+      }
+      if (alpha) alpha_bytes[y * w + x] = sample(x, y, channels);
+    }
+  }
+  samples = std::vector<uint8_t>();
+  if (alpha)
+    decode::ApplyAlpha(pixels, channels, subtractive, premultiplied,
+                       alpha_bytes, opt.allow_soft_mask, out);
+  out.data = std::make_unique<BufferData>(std::move(pixels));
+  return true;
+}
+
+// Everything else libtiff can turn into RGBA (YCbCr without JPEG, CIELab,
+// old-style JPEG, 16-bit palettes).
+bool DecodeRgba(TIFF* tif, const Page& pg, const LoadOptions& opt,
+                LoadedImage& out) {
+  char message[1024];
+  if (!TIFFRGBAImageOK(tif, message)) return false;
+  const uint64_t w = pg.width, h = pg.height;
+  uint64_t raster_size = 0;
+  if (!MulFits(w * 4, h, kMaxDecodedBytes, &raster_size)) return false;
+  TIFFRGBAImage img;
+  if (!TIFFRGBAImageBegin(&img, tif, 1, message)) return false;
+  struct Ender {
+    TIFFRGBAImage* img;
+    ~Ender() { TIFFRGBAImageEnd(img); }
+  } ender{&img};
+  img.req_orientation = ORIENTATION_TOPLEFT;
+  std::vector<uint32_t> raster(size_t(w * h));
+  if (!TIFFRGBAImageGet(&img, raster.data(), uint32_t(w), uint32_t(h)))
+    return false;
+  const bool alpha = img.alpha != 0;
+  std::vector<uint8_t> pixels(size_t(w * h * 3));
+  std::vector<uint8_t> alpha_bytes(alpha ? size_t(w * h) : 0);
+  for (size_t i = 0; i < raster.size(); ++i) {
+    const uint32_t v = raster[i];
+    pixels[i * 3] = uint8_t(TIFFGetR(v));
+    pixels[i * 3 + 1] = uint8_t(TIFFGetG(v));
+    pixels[i * 3 + 2] = uint8_t(TIFFGetB(v));
+    if (alpha) alpha_bytes[i] = uint8_t(TIFFGetA(v));
+  }
+  raster = std::vector<uint32_t>();
+  out.color_space = ColorSpace::RGB;
+  out.bits_per_component = 8;
+  // The RGBA interface hands colour premultiplied by alpha.
+  if (alpha)
+    decode::ApplyAlpha(pixels, 3, false, true, alpha_bytes, opt.allow_soft_mask,
+                       out);
+  out.data = std::make_unique<BufferData>(std::move(pixels));
+  return true;
+}
+
+bool LoadTiffImpl(const std::string& path, const LoadOptions& opt,
+                  LoadedImage& out) {
+  if (opt.page < 1) return false;
+  TiffPtr tif = OpenTiff(path);
+  if (!tif) return false;
+  if (!TIFFSetDirectory(tif.get(), tdir_t(opt.page - 1))) return false;
+  Page pg;
+  if (!ReadPage(tif.get(), pg)) return false;
+  // Even 1-bit pages may not claim more than the decoded limit.
+  uint64_t bits = 0;
+  if (!MulFits(uint64_t(pg.width) * pg.spp * pg.bps, pg.height,
+               kMaxDecodedBytes * 8, &bits))
+    return false;
+
+  out = LoadedImage();
+  out.width = int(pg.width);
+  out.height = int(pg.height);
+  SetResolution(tif.get(), out);
+  if (TryFaxPassThrough(tif.get(), pg, out)) return true;
+  if (TryJpegPassThrough(tif.get(), pg, out)) return true;
+  bool failed = false;
+  if (DecodeExact(tif.get(), pg, opt, out, &failed)) return true;
+  if (failed) return false;
+  return DecodeRgba(tif.get(), pg, opt, out);
+}
+
+}  // namespace
+
+bool LoadTiff(const std::string& path, const LoadOptions& opt,
+              LoadedImage& out) {
+  try {
+    if (LoadTiffImpl(path, opt, out)) return true;
+  } catch (const std::bad_alloc&) {
+  }
+  out = LoadedImage();
+  return false;
+}
+
+}  // namespace qb::pdf
