@@ -1,5 +1,6 @@
 // The console front end: fills the settings record and a source list from
 // the command line, then runs the same build as the Build button.
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -18,6 +19,7 @@
 #include "engine/build.h"
 #include "engine/memory_source_list.h"
 #include "files/listing.h"
+#include "pdf/pdflib.h"
 #include "settings/conversion_settings.h"
 
 namespace fs = std::filesystem;
@@ -74,7 +76,21 @@ std::string FillList(const qb::cli::CliOptions& options,
 
 }  // namespace
 
+namespace {
+
+// An interrupted build leaves no temporary file: the target, if it existed,
+// is only replaced once a document is complete.
+extern "C" void OnInterrupt(int sig) {
+  qb::pdf::RemovePendingOutputs();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  std::signal(SIGINT, OnInterrupt);
+  std::signal(SIGTERM, OnInterrupt);
   qb::ConversionSettings& settings = qb::Settings();
   qb::cli::CliOptions options;
   qb::cli::ParseResult parsed =

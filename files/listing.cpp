@@ -11,16 +11,7 @@ namespace qb {
 
 namespace {
 
-bool DefaultHiddenTest(const std::string&, const std::string& name) {
-#ifdef _WIN32
-  (void)name;
-  return false;
-#else
-  return !name.empty() && name[0] == '.';
-#endif
-}
-
-HiddenTest g_hidden_test = DefaultHiddenTest;
+HiddenTest g_hidden_test = PlatformHiddenEntry;
 
 std::string Lower(std::string s) {
   for (char& c : s)
@@ -31,7 +22,7 @@ std::string Lower(std::string s) {
 }  // namespace
 
 void SetHiddenTest(HiddenTest test) {
-  g_hidden_test = test ? test : DefaultHiddenTest;
+  g_hidden_test = test ? test : PlatformHiddenEntry;
 }
 
 bool IsHiddenEntry(const std::string& folder, const std::string& name) {

@@ -76,6 +76,10 @@ void PDF_close(PDF* p);
 int PDF_get_errnum(PDF* p);
 std::string PDF_get_errmsg(PDF* p);
 
+// Removes the unfinished outputs of this process's open documents; safe in a
+// signal handler, for a front end that is being interrupted.
+void RemovePendingOutputs();
+
 // Test hook: replaces the ID and date source for documents made afterwards.
 void SetDocumentClock(DocumentClock clock);
 

@@ -2,6 +2,7 @@
 // step that puts it in the target's place.
 #pragma once
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -16,5 +17,23 @@ FILE* CreateTempBeside(const std::string& target, std::string& temp_path);
 // Replaces the target with the temporary file; false on failure.
 bool ReplaceTarget(const std::string& temp_path, const std::string& target);
 void RemoveFile(const std::string& path);
+// Removes the temporary files of every document still being written, so an
+// interrupted process leaves nothing behind. Safe to call from a signal
+// handler.
+void RemovePendingOutputs();
+
+// ".<name>.qbtmp-" in the target's folder.
+std::string TempPrefix(const std::string& target);
+
+// Bookkeeping of the temporary files in flight, kept in fixed storage that a
+// signal handler can walk.
+void TrackPendingOutput(const std::string& temp_path);
+void UntrackPendingOutput(const std::string& temp_path);
+struct PendingSlot {
+  volatile std::sig_atomic_t used = 0;
+  char path[1024] = {};
+};
+constexpr int kPendingSlots = 16;
+extern PendingSlot g_pending[kPendingSlots];
 
 }  // namespace qb::pdf
