@@ -1,0 +1,257 @@
+// JPEG files are embedded as they are (DCTDecode): a marker walk finds the
+// frame, the resolution and the Adobe marker, and proves the file reaches EOI.
+#include <algorithm>
+#include <cstring>
+
+#include "pdf/image.h"
+#include "pdf/raster_util.h"
+
+namespace qb::pdf {
+
+namespace {
+
+constexpr size_t kReadChunk = 64 * 1024;
+
+// Buffered forward reader over a FILE that knows its absolute position.
+class ByteReader {
+ public:
+  explicit ByteReader(FILE* f) : f_(f), buf_(kReadChunk) {}
+
+  int Get() {
+    if (pos_ == len_ && !Fill()) return -1;
+    return buf_[pos_++];
+  }
+  bool Read(uint8_t* dst, size_t n) {
+    while (n > 0) {
+      if (pos_ == len_ && !Fill()) return false;
+      size_t take = std::min(n, len_ - pos_);
+      std::memcpy(dst, &buf_[pos_], take);
+      pos_ += take;
+      dst += take;
+      n -= take;
+    }
+    return true;
+  }
+  bool Skip(size_t n) {
+    while (n > 0) {
+      if (pos_ == len_ && !Fill()) return false;
+      size_t take = std::min(n, len_ - pos_);
+      pos_ += take;
+      n -= take;
+    }
+    return true;
+  }
+  // Skips entropy-coded data up to the next marker that is neither a
+  // stuffed zero nor a restart marker; returns its code, -1 at end of file.
+  int NextMarkerInScan() {
+    for (;;) {
+      if (pos_ == len_ && !Fill()) return -1;
+      const void* hit = std::memchr(&buf_[pos_], 0xFF, len_ - pos_);
+      if (!hit) {
+        pos_ = len_;
+        continue;
+      }
+      pos_ = static_cast<const uint8_t*>(hit) - buf_.data() + 1;
+      int c;
+      do {
+        c = Get();
+      } while (c == 0xFF);
+      if (c < 0) return -1;
+      if (c == 0x00 || (c >= 0xD0 && c <= 0xD7)) continue;
+      return c;
+    }
+  }
+  uint64_t position() const { return base_ + pos_; }
+
+ private:
+  bool Fill() {
+    base_ += len_;
+    pos_ = 0;
+    len_ = std::fread(buf_.data(), 1, buf_.size(), f_);
+    return len_ > 0;
+  }
+
+  FILE* f_;
+  std::vector<uint8_t> buf_;
+  size_t pos_ = 0;
+  size_t len_ = 0;
+  uint64_t base_ = 0;
+};
+
+class JpegData : public ImageData {
+ public:
+  JpegData(raster::FilePtr file, uint64_t length)
+      : file_(std::move(file)), length_(length) {}
+  bool Write(Sink& out) override {
+    return raster::CopyRange(file_.get(), 0, length_, out);
+  }
+
+ private:
+  raster::FilePtr file_;
+  uint64_t length_;
+};
+
+struct Density {
+  double x = 0;
+  double y = 0;
+  bool Known() const { return x > 0 && y > 0; }
+};
+
+uint16_t Be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+
+// JFIF density; units 0 only give the aspect ratio.
+Density ParseJfif(const std::vector<uint8_t>& seg) {
+  Density d;
+  if (seg.size() < 12 || std::memcmp(seg.data(), "JFIF\0", 5) != 0) return d;
+  int units = seg[7];
+  double scale = units == 1 ? 1.0 : units == 2 ? 2.54 : 0.0;
+  d.x = Be16(&seg[8]) * scale;
+  d.y = Be16(&seg[10]) * scale;
+  return d;
+}
+
+// XResolution / YResolution / ResolutionUnit of the EXIF block's first IFD.
+Density ParseExif(const std::vector<uint8_t>& seg) {
+  Density d;
+  if (seg.size() < 14 || std::memcmp(seg.data(), "Exif\0\0", 6) != 0) return d;
+  const uint8_t* t = seg.data() + 6;
+  const size_t n = seg.size() - 6;
+  bool le;
+  if (t[0] == 'I' && t[1] == 'I') {
+    le = true;
+  } else if (t[0] == 'M' && t[1] == 'M') {
+    le = false;
+  } else {
+    return d;
+  }
+  auto u16 = [&](size_t off) -> uint32_t {
+    return le ? t[off] | t[off + 1] << 8 : t[off] << 8 | t[off + 1];
+  };
+  auto u32 = [&](size_t off) -> uint32_t {
+    return le ? u16(off) | u16(off + 2) << 16 : u16(off) << 16 | u16(off + 2);
+  };
+  if (u16(2) != 42) return d;
+  uint64_t ifd = u32(4);
+  if (ifd + 2 > n) return d;
+  uint32_t count = u16(ifd);
+  double xres = 0, yres = 0;
+  uint32_t unit = 2;  // inches unless stated
+  for (uint32_t i = 0; i < count; ++i) {
+    uint64_t e = ifd + 2 + uint64_t(i) * 12;
+    if (e + 12 > n) break;
+    uint32_t tag = u16(e), type = u16(e + 2), cnt = u32(e + 4);
+    if ((tag == 0x011A || tag == 0x011B) && type == 5 && cnt >= 1) {
+      uint64_t off = u32(e + 8);
+      if (off + 8 > n) continue;
+      uint32_t num = u32(off), den = u32(off + 4);
+      double v = den ? double(num) / den : 0;
+      (tag == 0x011A ? xres : yres) = v;
+    } else if (tag == 0x0128 && type == 3 && cnt >= 1) {
+      unit = u16(e + 8);
+    }
+  }
+  double scale = unit == 2 ? 1.0 : unit == 3 ? 2.54 : 0.0;
+  d.x = xres * scale;
+  d.y = yres * scale;
+  return d;
+}
+
+bool IsRefusedFrame(int m) {
+  // Lossless, hierarchical and arithmetic-coded frames have no DCTDecode form.
+  return m == 0xC3 || (m >= 0xC5 && m <= 0xC7) || (m >= 0xC9 && m <= 0xCB) ||
+         (m >= 0xCD && m <= 0xCF);
+}
+
+}  // namespace
+
+bool LoadJpeg(const std::string& path, const LoadOptions&, LoadedImage& out) {
+  raster::FilePtr file = raster::OpenForRead(path);
+  if (!file) return false;
+  ByteReader in(file.get());
+  if (in.Get() != 0xFF || in.Get() != 0xD8 || in.Get() != 0xFF) return false;
+
+  bool have_frame = false, have_scan = false, adobe = false;
+  int width = 0, height = 0, components = 0;
+  Density jfif, exif;
+  std::vector<uint8_t> seg;
+  int marker = -1;
+  bool after_prefix = true;  // the 0xFF of the next marker is consumed
+  for (;;) {
+    if (marker < 0) {
+      int c = after_prefix ? 0xFF : in.Get();
+      after_prefix = false;
+      if (c == 0xFF) {
+        do {
+          marker = in.Get();
+        } while (marker == 0xFF);
+      } else {
+        // Stray bytes between segments are tolerated, as decoders do.
+        marker = c < 0 ? -1 : in.NextMarkerInScan();
+      }
+      if (marker < 0) return false;
+    }
+    const int m = marker;
+    marker = -1;
+    if (m == 0xD9) break;
+    if (m == 0xD8 || m == 0x00) return false;
+    if ((m >= 0xD0 && m <= 0xD7) || m == 0x01) continue;
+    uint8_t lenb[2];
+    if (!in.Read(lenb, 2)) return false;
+    const size_t len = Be16(lenb);
+    if (len < 2) return false;
+    const size_t body = len - 2;
+    const bool wanted = m == 0xC0 || m == 0xC1 || m == 0xC2 || m == 0xE0 ||
+                        m == 0xE1 || m == 0xEE;
+    if (IsRefusedFrame(m)) return false;
+    if (wanted) {
+      seg.resize(body);
+      if (!in.Read(seg.data(), body)) return false;
+    } else if (!in.Skip(body)) {
+      return false;
+    }
+    if (m == 0xC0 || m == 0xC1 || m == 0xC2) {
+      if (have_frame || body < 6) return false;
+      have_frame = true;
+      height = Be16(&seg[1]);
+      width = Be16(&seg[3]);
+      components = seg[5];
+      if (seg[0] != 8 || width == 0 || height == 0) return false;
+      if (components != 1 && components != 3 && components != 4) return false;
+      if (body < 6 + size_t(3) * components) return false;
+    } else if (m == 0xE0 && !jfif.Known()) {
+      jfif = ParseJfif(seg);
+    } else if (m == 0xE1 && !exif.Known()) {
+      exif = ParseExif(seg);
+    } else if (m == 0xEE) {
+      adobe = adobe || (body >= 5 && std::memcmp(seg.data(), "Adobe", 5) == 0);
+    } else if (m == 0xDA) {
+      if (!have_frame) return false;
+      have_scan = true;
+      marker = in.NextMarkerInScan();
+      if (marker < 0) return false;
+    }
+  }
+  if (!have_frame || !have_scan) return false;
+  const uint64_t length = in.position();
+
+  Density d = jfif.Known() ? jfif : exif;
+  out.width = width;
+  out.height = height;
+  out.dpi_x = d.Known() ? d.x : 0;
+  out.dpi_y = d.Known() ? d.y : 0;
+  out.color_space = components == 1   ? ColorSpace::Gray
+                    : components == 3 ? ColorSpace::RGB
+                                      : ColorSpace::CMYK;
+  out.bits_per_component = 8;
+  out.filter = "DCTDecode";
+  out.decode_parms.clear();
+  // Adobe applications store CMYK inverted.
+  out.decode = adobe && components == 4 ? "1 0 1 0 1 0 1 0" : "";
+  out.palette.clear();
+  out.color_key.clear();
+  out.soft_mask.clear();
+  out.data = std::make_unique<JpegData>(std::move(file), length);
+  return true;
+}
+
+}  // namespace qb::pdf

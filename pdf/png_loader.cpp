@@ -1,0 +1,277 @@
+// PNG files through libpng. Images a PDF reader can take as they are keep
+// their IDAT data behind PNG predictors; the rest are decoded to 8-bit rows
+// (or packed rows for low-depth grey and palette) with alpha split off.
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "pdf/image.h"
+#include "pdf/raster_util.h"
+
+namespace qb::pdf {
+
+namespace {
+
+void ReadFn(png_structp png, png_bytep data, size_t length) {
+  FILE* f = static_cast<FILE*>(png_get_io_ptr(png));
+  if (std::fread(data, 1, length, f) != length) png_error(png, "short read");
+}
+void ErrorFn(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void WarningFn(png_structp, png_const_charp) {}
+
+class PngReader {
+ public:
+  explicit PngReader(FILE* f) {
+    png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorFn,
+                                  WarningFn);
+    if (png_) info_ = png_create_info_struct(png_);
+    if (info_) png_set_read_fn(png_, f, ReadFn);
+  }
+  ~PngReader() {
+    if (png_) png_destroy_read_struct(&png_, info_ ? &info_ : nullptr, nullptr);
+  }
+  PngReader(const PngReader&) = delete;
+  PngReader& operator=(const PngReader&) = delete;
+  bool ok() const { return info_ != nullptr; }
+  png_structp png() const { return png_; }
+  png_infop info() const { return info_; }
+
+ private:
+  png_structp png_ = nullptr;
+  png_infop info_ = nullptr;
+};
+
+// The Guarded* functions hold setjmp: their frames (and every frame libpng
+// may longjmp across) keep only trivially destructible locals.
+bool GuardedReadInfo(png_structp png, png_infop info) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_info(png, info);
+  return true;
+}
+
+struct Transforms {
+  bool scale_16 = false;
+  bool expand_alpha = false;  // palette / tRNS to full alpha
+  bool interlace = false;
+};
+
+bool GuardedApply(png_structp png, png_infop info, Transforms t) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  if (t.scale_16) png_set_scale_16(png);
+  if (t.expand_alpha) png_set_tRNS_to_alpha(png);
+  if (t.interlace) png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  return true;
+}
+
+bool GuardedReadImage(png_structp png, png_infop info, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_image(png, rows);
+  png_read_end(png, info);
+  return true;
+}
+
+// Decodes every row into one scratch row: proves the IDAT stream is whole.
+bool GuardedCheckRows(png_structp png, png_infop info, png_bytep scratch,
+                      png_uint_32 height) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, scratch, nullptr);
+  png_read_end(png, info);
+  return true;
+}
+
+struct Range {
+  uint64_t offset;
+  uint32_t length;
+};
+
+uint32_t Be32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 |
+         p[3];
+}
+
+// Locates the IDAT payloads; every chunk must lie within the file up to IEND.
+bool FindIdat(FILE* f, std::vector<Range>& idat) {
+  int64_t size = raster::FileSize(f);
+  if (size < 8) return false;
+  uint64_t pos = 8;
+  for (;;) {
+    uint8_t head[8];
+    if (pos + 12 > uint64_t(size) || !raster::SeekTo(f, pos) ||
+        std::fread(head, 1, 8, f) != 8) {
+      return false;
+    }
+    uint32_t length = Be32(head);
+    if (length > 0x7FFFFFFFu || pos + 12 + length > uint64_t(size)) {
+      return false;
+    }
+    if (std::memcmp(head + 4, "IDAT", 4) == 0 && length > 0) {
+      idat.push_back({pos + 8, length});
+    }
+    if (std::memcmp(head + 4, "IEND", 4) == 0) return !idat.empty();
+    pos += 12 + uint64_t(length);
+  }
+}
+
+class IdatData : public ImageData {
+ public:
+  IdatData(raster::FilePtr file, std::vector<Range> idat)
+      : file_(std::move(file)), idat_(std::move(idat)) {}
+  bool Write(Sink& out) override {
+    for (const Range& r : idat_) {
+      if (!raster::CopyRange(file_.get(), r.offset, r.length, out)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  raster::FilePtr file_;
+  std::vector<Range> idat_;
+};
+
+// pHYs holds whole pixels per metre, so 72 dpi arrives as 72.009: snap to a
+// whole dpi when the difference is within that rounding.
+double PpmToDpi(png_uint_32 ppm) {
+  double dpi = ppm * 0.0254;
+  double whole = std::round(dpi);
+  return std::fabs(dpi - whole) <= 0.5 * 0.0254 + 1e-9 ? whole : dpi;
+}
+
+std::vector<uint8_t> PaddedPalette(png_structp png, png_infop info,
+                                   int bit_depth) {
+  png_colorp colors = nullptr;
+  int count = 0;
+  std::vector<uint8_t> pal(size_t(3) << bit_depth, 0);
+  if (png_get_PLTE(png, info, &colors, &count) == 0) return {};
+  count = std::min(count, 1 << bit_depth);
+  for (int i = 0; i < count; ++i) {
+    pal[i * 3] = colors[i].red;
+    pal[i * 3 + 1] = colors[i].green;
+    pal[i * 3 + 2] = colors[i].blue;
+  }
+  return pal;
+}
+
+}  // namespace
+
+bool LoadPng(const std::string& path, const LoadOptions& opt,
+             LoadedImage& out) {
+  raster::FilePtr file = raster::OpenForRead(path);
+  if (!file) return false;
+  uint8_t sig[8];
+  if (std::fread(sig, 1, 8, file.get()) != 8 || png_sig_cmp(sig, 0, 8) != 0) {
+    return false;
+  }
+  PngReader reader(file.get());
+  if (!reader.ok()) return false;
+  png_structp png = reader.png();
+  png_infop info = reader.info();
+  png_set_sig_bytes(png, 8);
+  // Our own limit applies; libpng's default pixel caps would be narrower.
+  png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
+  if (!GuardedReadInfo(png, info)) return false;
+
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  const int bit_depth = png_get_bit_depth(png, info);
+  const int color_type = png_get_color_type(png, info);
+  const bool interlaced =
+      png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+  const bool has_trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  const bool has_alpha = (color_type & PNG_COLOR_MASK_ALPHA) != 0;
+  const bool palette = color_type == PNG_COLOR_TYPE_PALETTE;
+  const int colors = (color_type & PNG_COLOR_MASK_COLOR) && !palette ? 3 : 1;
+
+  png_uint_32 res_x = 0, res_y = 0;
+  int unit = 0;
+  double dpi_x = 0, dpi_y = 0;
+  if (png_get_pHYs(png, info, &res_x, &res_y, &unit) &&
+      unit == PNG_RESOLUTION_METER && res_x > 0 && res_y > 0) {
+    dpi_x = PpmToDpi(res_x);
+    dpi_y = PpmToDpi(res_y);
+  }
+
+  LoadedImage img;
+  img.width = int(width);
+  img.height = int(height);
+  img.dpi_x = dpi_x;
+  img.dpi_y = dpi_y;
+
+  const bool pass_through =
+      !interlaced && !has_alpha && !has_trns && bit_depth <= 8;
+  if (pass_through) {
+    const uint64_t row_bytes = (uint64_t(width) * colors * bit_depth + 7) / 8;
+    if (!raster::FitsDecodeLimit(row_bytes + 1, height, 1)) return false;
+    std::vector<uint8_t> scratch(static_cast<size_t>(row_bytes) + 1);
+    if (!GuardedCheckRows(png, info, scratch.data(), height)) return false;
+    std::vector<Range> idat;
+    if (!FindIdat(file.get(), idat)) return false;
+    if (palette) {
+      img.color_space = ColorSpace::Indexed;
+      img.palette_base = ColorSpace::RGB;
+      img.palette = PaddedPalette(png, info, bit_depth);
+      if (img.palette.empty()) return false;
+    } else {
+      img.color_space = colors == 3 ? ColorSpace::RGB : ColorSpace::Gray;
+    }
+    img.bits_per_component = bit_depth;
+    img.filter = "FlateDecode";
+    img.decode_parms = "/Predictor 15 /Colors " + std::to_string(colors) +
+                       " /BitsPerComponent " + std::to_string(bit_depth) +
+                       " /Columns " + std::to_string(width);
+    img.data = std::make_unique<IdatData>(std::move(file), std::move(idat));
+    out = std::move(img);
+    return true;
+  }
+
+  Transforms t;
+  t.scale_16 = bit_depth == 16;
+  t.expand_alpha = has_trns;
+  t.interlace = interlaced;
+  // Bytes per pixel after the transforms, checked before libpng allocates.
+  const int out_channels =
+      (palette && has_trns) ? 4 : colors + ((has_alpha || has_trns) ? 1 : 0);
+  const int out_depth = has_trns || bit_depth == 16 ? 8 : bit_depth;
+  const uint64_t out_bits = uint64_t(out_depth) * out_channels;
+  const uint64_t row_guess = (uint64_t(width) * out_bits + 7) / 8 + 1;
+  const uint64_t alpha_bytes =
+      out_channels == 2 || out_channels == 4 ? uint64_t(width) * height : 0;
+  if (!raster::FitsDecodeLimit(row_guess, height, 1, alpha_bytes)) {
+    return false;
+  }
+  if (!GuardedApply(png, info, t)) return false;
+  const size_t row_bytes = png_get_rowbytes(png, info);
+  const int channels = png_get_channels(png, info);
+  const int depth = png_get_bit_depth(png, info);
+  if (row_bytes == 0 || row_bytes > row_guess || channels != out_channels) {
+    return false;
+  }
+  std::vector<uint8_t> pixels(row_bytes * height);
+  std::vector<png_bytep> rows(height);
+  for (png_uint_32 y = 0; y < height; ++y) rows[y] = &pixels[y * row_bytes];
+  if (!GuardedReadImage(png, info, rows.data())) return false;
+  rows = {};
+
+  img.bits_per_component = depth;
+  if (channels == 2 || channels == 4) {
+    raster::SplitAlpha(pixels, size_t(width) * height, channels,
+                       opt.allow_soft_mask, img.soft_mask);
+    img.color_space = channels == 4 ? ColorSpace::RGB : ColorSpace::Gray;
+  } else if (palette) {
+    img.color_space = ColorSpace::Indexed;
+    img.palette_base = ColorSpace::RGB;
+    img.palette = PaddedPalette(png, info, depth);
+    if (img.palette.empty()) return false;
+  } else {
+    img.color_space = channels == 3 ? ColorSpace::RGB : ColorSpace::Gray;
+  }
+  img.data = std::make_unique<raster::BufferData>(std::move(pixels));
+  out = std::move(img);
+  return true;
+}
+
+}  // namespace qb::pdf

@@ -1,0 +1,90 @@
+// Helpers shared by the JPEG, PNG and GIF loaders.
+#include "pdf/raster_util.h"
+
+#include <algorithm>
+
+namespace qb::pdf::raster {
+
+namespace {
+// Large enough to keep reads efficient, small enough for big batches.
+constexpr size_t kCopyChunk = 256 * 1024;
+}  // namespace
+
+FilePtr OpenForRead(const std::string& path) {
+  return FilePtr(std::fopen(path.c_str(), "rb"));
+}
+
+bool SeekTo(FILE* f, uint64_t offset) {
+#ifdef _WIN32
+  return _fseeki64(f, static_cast<__int64>(offset), SEEK_SET) == 0;
+#else
+  return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+}
+
+int64_t FileSize(FILE* f) {
+#ifdef _WIN32
+  if (_fseeki64(f, 0, SEEK_END) != 0) return -1;
+  int64_t size = _ftelli64(f);
+#else
+  if (fseeko(f, 0, SEEK_END) != 0) return -1;
+  int64_t size = ftello(f);
+#endif
+  if (!SeekTo(f, 0)) return -1;
+  return size;
+}
+
+bool FitsDecodeLimit(uint64_t width, uint64_t height, uint64_t bytes_per_pixel,
+                     uint64_t extra) {
+  if (width == 0 || height == 0 || bytes_per_pixel == 0) return false;
+  if (width > kMaxDecodedBytes || height > kMaxDecodedBytes) return false;
+  uint64_t pixels = width * height;  // both below 2^30: no overflow
+  if (pixels > kMaxDecodedBytes / bytes_per_pixel) return false;
+  uint64_t total = pixels * bytes_per_pixel;
+  return extra <= kMaxDecodedBytes - total;
+}
+
+bool CopyRange(FILE* f, uint64_t offset, uint64_t length, Sink& out) {
+  if (!SeekTo(f, offset)) return false;
+  std::vector<uint8_t> buf(static_cast<size_t>(
+      std::min<uint64_t>(kCopyChunk, std::max<uint64_t>(length, 1))));
+  while (length > 0) {
+    size_t want = static_cast<size_t>(std::min<uint64_t>(length, buf.size()));
+    size_t got = std::fread(buf.data(), 1, want, f);
+    if (got != want) return false;
+    out.Write(buf.data(), got);
+    length -= got;
+  }
+  return true;
+}
+
+bool BufferData::Write(Sink& out) {
+  if (!bytes_.empty()) out.Write(bytes_.data(), bytes_.size());
+  return true;
+}
+
+void SplitAlpha(std::vector<uint8_t>& pixels, size_t pixel_count, int channels,
+                bool keep_alpha, std::vector<uint8_t>& alpha) {
+  const int colors = channels - 1;
+  alpha.clear();
+  bool opaque = true;
+  for (size_t i = 0; i < pixel_count && opaque; ++i) {
+    opaque = pixels[i * channels + colors] == 255;
+  }
+  if (keep_alpha && !opaque) alpha.resize(pixel_count);
+  // Colour moves forward in place: the write index never passes the read one.
+  for (size_t i = 0; i < pixel_count; ++i) {
+    const uint8_t* src = &pixels[i * channels];
+    uint8_t a = src[colors];
+    uint8_t* dst = &pixels[i * colors];
+    if (keep_alpha || opaque) {
+      for (int c = 0; c < colors; ++c) dst[c] = src[c];
+      if (!alpha.empty()) alpha[i] = a;
+    } else {
+      for (int c = 0; c < colors; ++c) dst[c] = OverWhite(src[c], a);
+    }
+  }
+  pixels.resize(pixel_count * colors);
+}
+
+}  // namespace qb::pdf::raster
