@@ -251,15 +251,15 @@ void PDF::BeginPage(double width, double height) {
 int PDF::LoadImage(LoadedImage&& image) {
   if (scope != Scope::kDocument && scope != Scope::kPage) return -1;
   if (!CheckImage(image).empty()) return -1;
-  int object = writer_->Reserve();
-  if (!WriteImage(*writer_, object, image, level_, version_ != "1.3"))
-    return -1;
   auto natural = [](int pixels, double dpi) {
     if (!std::isfinite(dpi) || dpi <= 0) dpi = 72;
     return pixels * 72.0 / dpi;
   };
-  images_.push_back(Image{object, natural(image.width, image.dpi_x),
-                          natural(image.height, image.dpi_y), true});
+  Image entry;
+  entry.width = natural(image.width, image.dpi_x);
+  entry.height = natural(image.height, image.dpi_y);
+  entry.pending = std::make_unique<LoadedImage>(std::move(image));
+  images_.push_back(std::move(entry));
   return int(images_.size()) - 1;
 }
 
@@ -284,7 +284,19 @@ void PDF::FitImage(int handle, double x, double y, const std::string& options) {
       BadParameter("Bad option '" + words[i] + "' in '" + options + "'");
     }
   }
-  const Image& image = images_[handle];
+  Image& image = images_[handle];
+  if (image.pending) {
+    // The level in force when the image was loaded would be as good; the
+    // engine sets it before loading and does not change it in between.
+    int object = writer_->Reserve();
+    bool written =
+        WriteImage(*writer_, object, *image.pending, level_, version_ != "1.3");
+    image.pending.reset();
+    if (!written)
+      throw PdfError(errnum::kImageData,
+                     "Image data could not be read while writing it");
+    image.object = object;
+  }
   double w = image.width, h = image.height;
   // a b c d e f, with the turned image's lower-left corner at the origin.
   double m[6] = {w, 0, 0, h, 0, 0};
@@ -320,6 +332,7 @@ void PDF::CloseImage(int handle) {
     throw PdfError(errnum::kBadHandle,
                    "Bad image handle " + std::to_string(handle));
   images_[handle].open = false;
+  images_[handle].pending.reset();
 }
 
 void PDF::EndPage() {

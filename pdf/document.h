@@ -42,10 +42,13 @@ struct PDF {
   const std::string& version() const { return version_; }
 
   struct Image {
-    int object = 0;
+    int object = 0;    // 0 until the image is first placed
     double width = 0;  // natural size in points
     double height = 0;
     bool open = true;
+    // Written at its first placement, so an image loaded only to see that
+    // it loads (the engine counts TIFF pages that way) costs no output.
+    std::unique_ptr<LoadedImage> pending;
   };
   struct Page {
     int object = 0;

@@ -295,11 +295,19 @@ TEST_F(WriterTest, LoadFailuresReturnMinusOne) {
   bad.decode_parms = "/Predictor 15 >> /JS (x)";
   EXPECT_EQ(PDF_load_loaded_image(p.get(), std::move(bad)), -1);
 
-  // Data that fails half-way leaves a complete, unused object behind.
+  // Data that fails half-way when it is written leaves a complete, unused
+  // object behind and raises; the document stays sound.
   LoadedImage broken;
   broken.width = broken.height = 100;
   broken.data = test::MemoryData(std::vector<uint8_t>(30000, 7), 333, 15000);
-  EXPECT_EQ(PDF_load_loaded_image(p.get(), std::move(broken)), -1);
+  int broken_handle = PDF_load_loaded_image(p.get(), std::move(broken));
+  ASSERT_GE(broken_handle, 0);
+  try {
+    PDF_fit_image(p.get(), broken_handle, 0, 0, "");
+    ADD_FAILURE() << "placing unreadable data must raise";
+  } catch (const PdfError& e) {
+    EXPECT_EQ(e.number(), errnum::kImageData);
+  }
 
   int good =
       PDF_load_loaded_image(p.get(), test::MakeRgbImage(4, 4, 72, [](int, int) {
@@ -309,11 +317,35 @@ TEST_F(WriterTest, LoadFailuresReturnMinusOne) {
   PDF_fit_image(p.get(), good, 0, 0, "");
   PDF_end_page(p.get());
   PDF_close(p.get());
-  EXPECT_EQ(PDF_get_errnum(p.get()), 0);
+  // The last error stays readable after the caller went on.
+  EXPECT_EQ(PDF_get_errnum(p.get()), errnum::kImageData);
   if (test::HaveTool("qpdf")) {
     std::string report;
     EXPECT_TRUE(test::QpdfCheck(path_, &report)) << report;
   }
+}
+
+TEST_F(WriterTest, ImagesLoadedButNeverPlacedCostNoOutput) {
+  auto noisy = [](int x, int y) {
+    return test::Rgb{uint8_t(x * 31 + y * 17), uint8_t(x ^ y), uint8_t(x * y)};
+  };
+  auto size_with_unplaced = [&](int unplaced) {
+    PdfPtr p = PDF_new();
+    EXPECT_EQ(PDF_open_file(p.get(), path_), 1);
+    PDF_begin_page(p.get(), 100, 100);
+    for (int i = 0; i < unplaced; ++i)
+      PDF_close_image(p.get(),
+                      PDF_load_loaded_image(
+                          p.get(), test::MakeRgbImage(200, 200, 72, noisy)));
+    int h =
+        PDF_load_loaded_image(p.get(), test::MakeRgbImage(200, 200, 72, noisy));
+    PDF_fit_image(p.get(), h, 0, 0, "");
+    PDF_close_image(p.get(), h);
+    PDF_end_page(p.get());
+    PDF_close(p.get());
+    return test::ReadFile(path_).size();
+  };
+  EXPECT_EQ(size_with_unplaced(0), size_with_unplaced(5));
 }
 
 TEST_F(WriterTest, SoftMaskOnlyInVersion14) {
@@ -541,10 +573,11 @@ TEST_F(WriterTest, FullDiskRaisesAndKeepsTarget) {
   int error = 0;
   try {
     // 300 KiB of stored deflate blocks cannot fit.
-    PDF_load_loaded_image(p.get(),
-                          test::MakeRgbImage(320, 320, 72, [](int x, int y) {
-                            return test::Rgb{uint8_t(x), uint8_t(y), 0};
-                          }));
+    int h = PDF_load_loaded_image(
+        p.get(), test::MakeRgbImage(320, 320, 72, [](int x, int y) {
+          return test::Rgb{uint8_t(x), uint8_t(y), 0};
+        }));
+    PDF_fit_image(p.get(), h, 0, 0, "");
     PDF_end_page(p.get());
     PDF_close(p.get());
   } catch (const PdfError& e) {
