@@ -316,9 +316,12 @@ TEST_F(BuildTest, UnwritableTargets) {
     EXPECT_EQ(messages[0].caption + ": " + messages[0].text,
               "Error: Create PDF file failed.");
     EXPECT_EQ(messages[0].icon, Icon::error);
+#ifndef _WIN32
+    // On Windows the deep folder cannot exist in the first place.
     if (c.folder != dir_.File("missing")) {
       EXPECT_TRUE(test::ListDir(c.folder).empty()) << "no temporary file";
     }
+#endif
   }
 }
 

@@ -352,8 +352,9 @@ TEST_P(BmpRefuse, LoadFails) {
 std::string Good24() { return EncodeBmp(Direct(24, 9, 7)); }
 std::string Good8() { return EncodeBmp(Indexed(8, 9, 7, 200)); }
 std::string Patch32(std::string s, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s[at + i] = char((v >> (8 * i)) & 0xFF);
-  return s;
+  const char bytes[4] = {char(v & 0xFF), char((v >> 8) & 0xFF),
+                         char((v >> 16) & 0xFF), char(v >> 24)};
+  return s.replace(at, 4, bytes, 4);
 }
 std::string Patch16(std::string s, size_t at, uint16_t v) {
   s[at] = char(v & 0xFF);

@@ -47,9 +47,6 @@ class WriterTest : public ::testing::Test {
     return test::QpdfObject(doc,
                             test::QpdfObject(doc, "trailer")["/Info"].text);
   }
-  void RequireQpdf() {
-    if (!test::HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
-  }
 
   test::FixedClock clock_;
   test::TempDir dir_;
@@ -71,7 +68,7 @@ TEST_F(WriterTest, HeaderFollowsCompatibility) {
 }
 
 TEST_F(WriterTest, DefaultsOmitOptionalCatalogEntries) {
-  RequireQpdf();
+  if (!test::HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
   test::Json doc = Write({}, {});
   const test::Json& catalog = Catalog(doc);
   EXPECT_EQ(catalog["/Type"].text, "/Catalog");
@@ -88,7 +85,7 @@ TEST_F(WriterTest, DefaultsOmitOptionalCatalogEntries) {
 }
 
 TEST_F(WriterTest, InfoEntriesAreSetEvenWhenEmpty) {
-  RequireQpdf();
+  if (!test::HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
   test::Json doc = Write({}, [](PDF* p) {
     PDF_set_info(p, "Creator", "Quillbay Rezorira 1.5");
     PDF_set_info(p, "Author", "");
@@ -104,7 +101,7 @@ TEST_F(WriterTest, InfoEntriesAreSetEvenWhenEmpty) {
 }
 
 TEST_F(WriterTest, PageModes) {
-  RequireQpdf();
+  if (!test::HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
   const std::pair<const char*, const char*> kModes[] = {
       {"none", "/UseNone"},
       {"bookmarks", "/UseOutlines"},
@@ -118,7 +115,7 @@ TEST_F(WriterTest, PageModes) {
 }
 
 TEST_F(WriterTest, ViewerPreferencesHoldOnlyThoseSetTrue) {
-  RequireQpdf();
+  if (!test::HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
   test::Json doc = Write({}, [](PDF* p) {
     PDF_set_parameter(p, "hidetoolbar", "true");
     PDF_set_parameter(p, "displaydoctitle", "true");
@@ -132,7 +129,7 @@ TEST_F(WriterTest, ViewerPreferencesHoldOnlyThoseSetTrue) {
 }
 
 TEST_F(WriterTest, OpenActionsPointAtFirstPage) {
-  RequireQpdf();
+  if (!test::HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
   struct Case {
     const char* fit;
     std::vector<std::string> tail;  // after the page reference
@@ -163,7 +160,7 @@ TEST_F(WriterTest, OpenActionsPointAtFirstPage) {
 }
 
 TEST_F(WriterTest, BaseUri) {
-  RequireQpdf();
+  if (!test::HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
   test::Json doc = Write(
       {}, [](PDF* p) { PDF_set_parameter(p, "base", "http://example.org/"); });
   EXPECT_EQ(Catalog(doc)["/URI"]["/Base"].text, "u:http://example.org/");
