@@ -6,16 +6,9 @@
 #include <string>
 #include <system_error>
 
-#ifdef _WIN32
-#include <io.h>
-#define QB_ISATTY(fd) _isatty(fd)
-#else
-#include <unistd.h>
-#define QB_ISATTY(fd) isatty(fd)
-#endif
-
 #include "cli/console_ui.h"
 #include "cli/options.h"
+#include "cli/terminal.h"
 #include "engine/build.h"
 #include "engine/memory_source_list.h"
 #include "files/listing.h"
@@ -118,9 +111,9 @@ int main(int argc, char** argv) {
   if (!error.empty()) return UsageError(error);
 
   qb::cli::ConsoleUiOptions ui_options;
-  ui_options.interactive = QB_ISATTY(0) != 0;
+  ui_options.interactive = qb::cli::IsTerminal(0);
   ui_options.keep_going = options.keep_going;
-  ui_options.progress = !options.quiet && QB_ISATTY(2) != 0;
+  ui_options.progress = !options.quiet && qb::cli::IsTerminal(2);
   qb::cli::ConsoleUi ui(ui_options);
 
   qb::RunOutcome outcome = qb::RunBuild({settings, list, ui});

@@ -1,0 +1,9 @@
+#include <unistd.h>
+
+#include "cli/terminal.h"
+
+namespace qb::cli {
+
+bool IsTerminal(int fd) { return isatty(fd) != 0; }
+
+}  // namespace qb::cli
