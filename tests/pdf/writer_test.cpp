@@ -107,7 +107,10 @@ TEST_F(WriterTest, PageModes) {
       {"bookmarks", "/UseOutlines"},
       {"thumbnails", "/UseThumbs"},
       {"fullscreen", "/FullScreen"}};
-  for (const auto& [value, mode] : kModes) {
+  for (const auto& entry : kModes) {
+    // Named copies: lambdas cannot capture structured bindings before C++20.
+    const char* value = entry.first;
+    const char* mode = entry.second;
     test::Json doc =
         Write({}, [&](PDF* p) { PDF_set_parameter(p, "openmode", value); });
     EXPECT_EQ(Catalog(doc)["/PageMode"].text, mode) << value;
