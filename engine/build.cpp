@@ -89,6 +89,32 @@ bool MakePage(PDF* doc, const ConversionSettings& s, DocumentParams& params,
   return true;
 }
 
+// What both builds do up to an open target: the document object, version
+// and security, the existing-target question, the open. Null when the build
+// ends there (the user has been told, or cancelled); library errors raise.
+pdf::PdfPtr StartDocument(const BuildContext& ctx, std::string& target,
+                          const char* open_failed) {
+  pdf::PdfPtr doc = pdf::PDF_new();
+  if (!doc) {
+    ctx.ui.ShowMessage(kNoObject, "Error", Icon::error);
+    return nullptr;
+  }
+  PdfDocumentParams params(doc.get());
+  // Version and security come before the guarded region in the text's
+  // order; an error there is reported like any other library error.
+  SetVersionAndSecurity(ctx.settings, params, ctx.ui);
+  std::optional<std::string> settled =
+      SettleExistingTarget(ctx.settings, ctx.ui, target);
+  if (!settled) return nullptr;
+  target = *settled;
+  if (OpenTarget(doc.get(), target) == -1) {
+    doc.reset();
+    ctx.ui.ShowMessage(open_failed, "Error", Icon::error);
+    return nullptr;
+  }
+  return doc;
+}
+
 }  // namespace
 
 bool BuildOneToOne(const BuildContext& ctx, int row) {
@@ -98,27 +124,12 @@ bool BuildOneToOne(const BuildContext& ctx, int row) {
   const std::string type = ImageType(FileExtension(BaseName(source)));
   std::string target = OneToOneTarget(s, source);
 
-  pdf::PdfPtr doc = pdf::PDF_new();
-  if (!doc) {
-    ui.ShowMessage(kNoObject, "Error", Icon::error);
-    return false;
-  }
-  PdfDocumentParams params(doc.get());
+  pdf::PdfPtr doc;
   bool load_failed = false;
-  // Step 1 belongs before the region; its errors are reported the same way.
   try {
-    SetVersionAndSecurity(s, params, ui);
-    std::optional<std::string> settled = SettleExistingTarget(s, ui, target);
-    if (!settled) {
-      pdf::PDF_delete(doc);
-      return false;
-    }
-    target = *settled;
-    if (OpenTarget(doc.get(), target) == -1) {
-      pdf::PDF_delete(doc);
-      ui.ShowMessage("Create PDF file failed.", "Error", Icon::error);
-      return false;
-    }
+    doc = StartDocument(ctx, target, "Create PDF file failed.");
+    if (!doc) return false;
+    PdfDocumentParams params(doc.get());
     ui.ReportFileProgress(0);
     SetInfoAndViewer(s, params);
 
@@ -174,26 +185,12 @@ bool BuildAllToOne(const BuildContext& ctx, int* converted_out) {
   }
 
   std::string target = AllToOneTarget(s);
-  pdf::PdfPtr doc = pdf::PDF_new();
-  if (!doc) {
-    ui.ShowMessage(kNoObject, "Error", Icon::error);
-    return false;
-  }
-  PdfDocumentParams params(doc.get());
+  pdf::PdfPtr doc;
   bool stopped = false;
   try {
-    SetVersionAndSecurity(s, params, ui);
-    std::optional<std::string> settled = SettleExistingTarget(s, ui, target);
-    if (!settled) {
-      pdf::PDF_delete(doc);
-      return false;
-    }
-    target = *settled;
-    if (OpenTarget(doc.get(), target) == -1) {
-      pdf::PDF_delete(doc);
-      ui.ShowMessage("Open PDF file failed.", "Error", Icon::error);
-      return false;
-    }
+    doc = StartDocument(ctx, target, "Open PDF file failed.");
+    if (!doc) return false;
+    PdfDocumentParams params(doc.get());
     const int total = list.CheckedItemCount();
     SetInfoAndViewer(s, params);
 
