@@ -17,6 +17,7 @@ class BufferData : public ImageData {
  public:
   explicit BufferData(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
   bool Write(Sink& out) override;
+  std::vector<uint8_t>* Bytes() override { return &bytes_; }
   const std::vector<uint8_t>& bytes() const { return bytes_; }
 
  private:

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <ctime>
 #include <sstream>
 
@@ -110,6 +111,8 @@ PDF::~PDF() {
 }
 
 void PDF::Discard() {
+  loader_cache.reset();
+  encoder_.reset();
   writer_.reset();
   security_.reset();
   if (!temp_path_.empty()) RemoveFile(temp_path_);
@@ -235,6 +238,7 @@ int PDF::OpenFile(const std::string& path) {
     writer_->EndObject();
     writer_->SetSecurity(security_.get());
   }
+  encoder_ = std::make_unique<ImageEncoder>(*writer_, security_.get());
   return 1;
 }
 
@@ -289,13 +293,20 @@ void PDF::FitImage(int handle, double x, double y, const std::string& options) {
     // The level in force when the image was loaded would be as good; the
     // engine sets it before loading and does not change it in between.
     int object = writer_->Reserve();
-    bool written =
-        WriteImage(*writer_, object, *image.pending, level_, version_ != "1.3");
-    image.pending.reset();
-    if (!written)
-      throw PdfError(errnum::kImageData,
-                     "Image data could not be read while writing it");
+    const bool soft_mask = version_ != "1.3";
+    if (ImageEncoder::Takes(*image.pending)) {
+      encoder_->Submit(object, *image.pending, level_, soft_mask);
+      image.pending.reset();
+    } else {
+      bool written =
+          WriteImage(*writer_, object, *image.pending, level_, soft_mask);
+      image.pending.reset();
+      if (!written)
+        throw PdfError(errnum::kImageData,
+                       "Image data could not be read while writing it");
+    }
     image.object = object;
+    encoder_->Flush(SIZE_MAX);
   }
   double w = image.width, h = image.height;
   // a b c d e f, with the turned image's lower-left corner at the origin.
@@ -337,6 +348,7 @@ void PDF::CloseImage(int handle) {
 
 void PDF::EndPage() {
   if (scope != Scope::kPage) WrongScope("PDF_end_page", scope);
+  encoder_->Flush(SIZE_MAX);
   Page page = std::move(*page_);
   page_.reset();
   scope = Scope::kDocument;
@@ -429,11 +441,18 @@ void PDF::Close() {
   if (scope != Scope::kDocument) WrongScope("PDF_close", scope);
   if (page_objects_.empty())
     throw PdfError(errnum::kWrongScope, "Document has no pages");
+  encoder_->Flush(0);
+  encoder_.reset();
   WriteCatalog();
   WriteInfo();
   writer_->Finish(catalog_, info_object_, encrypt_, id_);
-  writer_->Close();
+  // Waiting for the device only protects a file being replaced; a new
+  // target has no older content to lose, and the wait costs as much as
+  // the whole conversion of pass-through images.
+  struct stat st;
+  writer_->Close(stat(target_.c_str(), &st) == 0);
   writer_.reset();
+  loader_cache.reset();
   if (!ReplaceTarget(temp_path_, target_))
     throw PdfError(errnum::kWriteFailed,
                    "Couldn't replace the output file '" + target_ + "'");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pdf/image.h"
+#include "pdf/image_encoder.h"
 #include "pdf/pdflib.h"
 #include "pdf/security.h"
 #include "pdf/writer.h"
@@ -36,6 +37,11 @@ struct PDF {
   // Drops an unfinished output; the target stays as it was.
   void Discard();
   void SetCompression(int level) { level_ = level; }
+  // Called before a loader runs: at most one more image is decoded while
+  // earlier ones are still being encoded, which bounds memory.
+  void WaitForEncoder() {
+    if (encoder_) encoder_->WaitForWorkers(1);
+  }
   bool IsWritable() const {
     return scope == Scope::kDocument || scope == Scope::kPage;
   }
@@ -60,6 +66,7 @@ struct PDF {
 
   Scope scope = Scope::kObject;
   DocumentClock clock;
+  std::unique_ptr<LoaderCache> loader_cache;
   int last_errnum = 0;
   std::string last_errmsg;
 
@@ -82,6 +89,7 @@ struct PDF {
   std::string temp_path_;
   std::string target_;
   std::unique_ptr<Writer> writer_;
+  std::unique_ptr<ImageEncoder> encoder_;  // declared after the writer it uses
   std::unique_ptr<StandardSecurity> security_;
   std::string id_;
   int catalog_ = 0, pages_ = 0, info_object_ = 0, encrypt_ = 0;

@@ -16,9 +16,18 @@ enum class ColorSpace { Gray, RGB, CMYK, Indexed };
 // Decoded images larger than this are refused before any allocation.
 constexpr uint64_t kMaxDecodedBytes = uint64_t(1) << 30;
 
+// What a loader keeps between the loads of one document, such as an open
+// multi-page file, so that loading its pages in turn does not reopen and
+// rescan it. Each loader checks that the cache is its own and still valid.
+class LoaderCache {
+ public:
+  virtual ~LoaderCache() = default;
+};
+
 struct LoadOptions {
   int page = 1;              // TIFF page, counted from 1
   bool allow_soft_mask = true;  // false in a PDF 1.3 document: compose over white
+  std::unique_ptr<LoaderCache>* cache = nullptr;  // null: nothing kept
 };
 
 class ImageData {
@@ -27,6 +36,9 @@ class ImageData {
   // Writes the stream bytes: already encoded when the image's filter is set,
   // otherwise raw rows (the writer deflates them). False on a read error.
   virtual bool Write(Sink& out) = 0;
+  // The stream bytes when they are held in memory, so that a worker can
+  // take them; null otherwise.
+  virtual std::vector<uint8_t>* Bytes() { return nullptr; }
 };
 
 struct LoadedImage {

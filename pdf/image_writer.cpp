@@ -87,20 +87,15 @@ std::string CheckImage(const LoadedImage& image) {
   return "";
 }
 
-bool WriteImage(Writer& writer, int object, LoadedImage& image, int level,
-                bool allow_soft_mask) {
-  int smask = 0;
-  if (allow_soft_mask && !image.soft_mask.empty()) {
-    smask = writer.Reserve();
-    std::string dict = "/Type /XObject /Subtype /Image /Width " +
-                       std::to_string(image.width) + " /Height " +
-                       std::to_string(image.height) +
-                       " /ColorSpace /DeviceGray /BitsPerComponent 8";
-    Sink& out = writer.BeginStream(smask, dict, level);
-    out.Write(image.soft_mask.data(), image.soft_mask.size());
-    writer.EndStream();
-  }
+std::string SoftMaskDictionary(const LoadedImage& image) {
+  return "/Type /XObject /Subtype /Image /Width " +
+         std::to_string(image.width) + " /Height " +
+         std::to_string(image.height) +
+         " /ColorSpace /DeviceGray /BitsPerComponent 8";
+}
 
+std::string ImageDictionary(Writer& writer, int object,
+                            const LoadedImage& image, int smask) {
   std::string dict = "/Type /XObject /Subtype /Image /Width " +
                      std::to_string(image.width) + " /Height " +
                      std::to_string(image.height) + " /ColorSpace ";
@@ -115,8 +110,7 @@ bool WriteImage(Writer& writer, int object, LoadedImage& image, int level,
     dict += DeviceName(image.color_space);
   }
   dict += " /BitsPerComponent " + std::to_string(image.bits_per_component);
-  bool raw = image.filter.empty();
-  if (!raw) {
+  if (!image.filter.empty()) {
     dict += " /Filter /" + image.filter;
     if (!image.decode_parms.empty())
       dict += " /DecodeParms << " + image.decode_parms + " >>";
@@ -125,7 +119,25 @@ bool WriteImage(Writer& writer, int object, LoadedImage& image, int level,
   if (!image.color_key.empty())
     dict += " /Mask [" + IntList(image.color_key) + "]";
   if (smask) dict += " /SMask " + Ref(smask);
+  return dict;
+}
 
+int ComponentsOf(const LoadedImage& image) {
+  return Components(image.color_space);
+}
+
+bool WriteImage(Writer& writer, int object, LoadedImage& image, int level,
+                bool allow_soft_mask) {
+  int smask = 0;
+  if (allow_soft_mask && !image.soft_mask.empty()) {
+    smask = writer.Reserve();
+    Sink& out = writer.BeginStream(smask, SoftMaskDictionary(image), level);
+    out.Write(image.soft_mask.data(), image.soft_mask.size());
+    writer.EndStream();
+  }
+
+  const std::string dict = ImageDictionary(writer, object, image, smask);
+  const bool raw = image.filter.empty();
   Sink& out = writer.BeginStream(object, dict, raw ? level : -1);
   bool ok;
   try {

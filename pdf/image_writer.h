@@ -12,6 +12,14 @@ namespace qb::pdf {
 // Why an image cannot be written; empty when it can.
 std::string CheckImage(const LoadedImage& image);
 
+// The dictionary bodies, without /Length; the image's own filter is
+// included, a deflate added by the writer is not. `smask` 0 for none.
+std::string ImageDictionary(Writer& writer, int object,
+                            const LoadedImage& image, int smask);
+std::string SoftMaskDictionary(const LoadedImage& image);
+// Colour components per pixel (1 for Indexed).
+int ComponentsOf(const LoadedImage& image);
+
 // Writes the XObject as object `object`. `level` deflates raw data. False
 // when the image's data could not be read; the object is then complete but
 // unusable. Output failures raise PdfError.

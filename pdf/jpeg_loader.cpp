@@ -167,6 +167,17 @@ bool IsRefusedFrame(int m) {
 bool LoadJpeg(const std::string& path, const LoadOptions&, LoadedImage& out) {
   raster::FilePtr file = raster::OpenForRead(path);
   if (!file) return false;
+  // A file that ends in EOI needs no walk through its entropy-coded data,
+  // which would read every byte once more before the copy.
+  const int64_t file_size = raster::FileSize(file.get());
+  bool ends_in_eoi = false;
+  if (file_size >= 4) {
+    uint8_t tail[2];
+    ends_in_eoi = raster::SeekTo(file.get(), uint64_t(file_size) - 2) &&
+                  std::fread(tail, 1, 2, file.get()) == 2 && tail[0] == 0xFF &&
+                  tail[1] == 0xD9;
+  }
+  if (!raster::SeekTo(file.get(), 0)) return false;
   ByteReader in(file.get());
   if (in.Get() != 0xFF || in.Get() != 0xD8 || in.Get() != 0xFF) return false;
 
@@ -176,6 +187,7 @@ bool LoadJpeg(const std::string& path, const LoadOptions&, LoadedImage& out) {
   std::vector<uint8_t> seg;
   int marker = -1;
   bool after_prefix = true;  // the 0xFF of the next marker is consumed
+  uint64_t length = 0;
   for (;;) {
     if (marker < 0) {
       int c = after_prefix ? 0xFF : in.Get();
@@ -227,12 +239,16 @@ bool LoadJpeg(const std::string& path, const LoadOptions&, LoadedImage& out) {
     } else if (m == 0xDA) {
       if (!have_frame) return false;
       have_scan = true;
+      if (ends_in_eoi) {
+        length = uint64_t(file_size);
+        break;
+      }
       marker = in.NextMarkerInScan();
       if (marker < 0) return false;
     }
   }
   if (!have_frame || !have_scan) return false;
-  const uint64_t length = in.position();
+  if (length == 0) length = in.position();
 
   Density d = jfif.Known() ? jfif : exif;
   out.width = width;

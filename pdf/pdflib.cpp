@@ -110,6 +110,8 @@ int PDF_load_image(PDF* p, const std::string& type, const std::string& path,
   LoadOptions opt;
   if (!loader || !ParseLoadOptions(options, opt.page)) return -1;
   opt.allow_soft_mask = p->version() != "1.3";
+  opt.cache = &p->loader_cache;
+  p->WaitForEncoder();
   LoadedImage image;
   try {
     if (!loader(path, opt, image)) return -1;

@@ -240,7 +240,10 @@ bool LoadPng(const std::string& path, const LoadOptions& opt,
   const uint64_t row_guess = (uint64_t(width) * out_bits + 7) / 8 + 1;
   const uint64_t alpha_bytes =
       out_channels == 2 || out_channels == 4 ? uint64_t(width) * height : 0;
-  if (!raster::FitsDecodeLimit(row_guess, height, 1, alpha_bytes)) {
+  // Tall, narrow images cost more in row pointers than in pixels.
+  const uint64_t row_pointers = uint64_t(height) * sizeof(png_bytep);
+  if (!raster::FitsDecodeLimit(row_guess, height, 1,
+                               alpha_bytes + row_pointers)) {
     return false;
   }
   if (!GuardedApply(png, info, t)) return false;

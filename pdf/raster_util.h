@@ -38,6 +38,7 @@ class BufferData : public ImageData {
  public:
   explicit BufferData(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
   bool Write(Sink& out) override;
+  std::vector<uint8_t>* Bytes() override { return &bytes_; }
 
  private:
   std::vector<uint8_t> bytes_;

@@ -37,18 +37,20 @@ void FileSink::Write(const uint8_t* data, size_t size) {
   offset_ += size;
 }
 
-void FileSink::Close() {
+void FileSink::Close(bool durable) {
   if (failed_ || !file_) Fail(0);
   FILE* file = file_;
   file_ = nullptr;
   errno = 0;
   bool ok = std::fflush(file) == 0;
-  // The rename that follows must not publish data still in flight.
+  // A rename over an existing file must not publish data still in flight.
+  if (durable) {
 #ifdef _WIN32
-  ok = ok && _commit(_fileno(file)) == 0;
+    ok = ok && _commit(_fileno(file)) == 0;
 #else
-  ok = ok && fsync(fileno(file)) == 0;
+    ok = ok && fsync(fileno(file)) == 0;
 #endif
+  }
   int error = errno;
   if (std::fclose(file) != 0 && ok) {
     ok = false;

@@ -30,8 +30,9 @@ class FileSink : public Sink {
   }
   uint64_t offset() const { return offset_; }
   bool failed() const { return failed_; }
-  // Flushes to the device and closes; raises like Write on failure.
-  void Close();
+  // Flushes and closes; `durable` also waits for the device. Raises like
+  // Write on failure.
+  void Close(bool durable);
 
  private:
   [[noreturn]] void Fail(int error);

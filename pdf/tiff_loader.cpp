@@ -1,5 +1,6 @@
 // TIFF pages through libtiff. Single-strip fax pages and whole JPEG pages
 // keep their encoded data; every other page is decoded to exact samples.
+#include <sys/stat.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -37,7 +38,70 @@ TiffPtr OpenTiff(const std::string& path) {
   TIFFOpenOptionsSetErrorHandlerExtR(opts.get(), QuietHandler, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(opts.get(), QuietHandler, nullptr);
   TIFFOpenOptionsSetMaxSingleMemAlloc(opts.get(), tmsize_t(kMaxDecodedBytes));
-  return TiffPtr(TIFFOpenExt(path.c_str(), "r", opts.get()));
+  // Unmapped: a handle kept open across pages would otherwise hold every
+  // page it read in memory.
+  return TiffPtr(TIFFOpenExt(path.c_str(), "rm", opts.get()));
+}
+
+// The file a previous load of the same document opened, reused while the
+// file on disk is unchanged.
+struct FileStamp {
+  std::string path;
+  int64_t size = -1;
+  int64_t mtime = 0;
+  bool operator==(const FileStamp& o) const {
+    return path == o.path && size == o.size && mtime == o.mtime;
+  }
+};
+
+bool StampOf(const std::string& path, FileStamp& stamp) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  stamp.path = path;
+  stamp.size = int64_t(st.st_size);
+  stamp.mtime = int64_t(st.st_mtime);
+  return true;
+}
+
+class TiffSession : public LoaderCache {
+ public:
+  FileStamp stamp;
+  TiffPtr tif;
+};
+
+// Opens the file or takes the cached handle, and moves to page `page`
+// (from 1). Sequential pages read the next directory instead of walking
+// the chain from the start.
+TIFF* OpenPage(const std::string& path, const LoadOptions& opt,
+               TiffPtr& owned) {
+  TiffSession* session =
+      opt.cache ? dynamic_cast<TiffSession*>(opt.cache->get()) : nullptr;
+  FileStamp stamp;
+  const bool stamped = opt.cache && StampOf(path, stamp);
+  TIFF* tif = nullptr;
+  bool fresh = false;
+  if (session && stamped && session->tif && session->stamp == stamp) {
+    tif = session->tif.get();
+  } else {
+    fresh = true;
+    if (opt.cache) opt.cache->reset();
+    session = nullptr;
+    owned = OpenTiff(path);
+    if (!owned) return nullptr;
+    tif = owned.get();
+    if (stamped) {
+      auto fresh = std::make_unique<TiffSession>();
+      fresh->stamp = stamp;
+      fresh->tif = std::move(owned);
+      session = fresh.get();
+      *opt.cache = std::move(fresh);
+    }
+  }
+  const tdir_t want = tdir_t(opt.page - 1);
+  if (fresh && want == 0) return tif;
+  const bool next = TIFFCurrentDirectory(tif) + 1 == want;
+  if (next ? TIFFReadDirectory(tif) : TIFFSetDirectory(tif, want)) return tif;
+  return nullptr;
 }
 
 struct Page {
@@ -91,9 +155,18 @@ void ReverseBits(std::vector<uint8_t>& bytes) {
   }
 }
 
+// A stated byte count is trusted only as far as the file reaches, so a
+// forged one costs no buffer of its size.
+bool RawStrileFits(TIFF* tif, uint64_t size) {
+  const uint64_t file = uint64_t(TIFFGetSizeProc(tif)(TIFFClientdata(tif)));
+  const uint64_t offset = TIFFGetStrileOffset(tif, 0);
+  return size != 0 && size <= kMaxDecodedBytes && offset <= file &&
+         size <= file - offset;
+}
+
 bool ReadRawStrip(TIFF* tif, std::vector<uint8_t>& bytes) {
   const uint64_t size = TIFFGetStrileByteCount(tif, 0);
-  if (size == 0 || size > kMaxDecodedBytes) return false;
+  if (!RawStrileFits(tif, size)) return false;
   bytes.resize(size_t(size));
   return TIFFReadRawStrip(tif, 0, bytes.data(), tmsize_t(size)) ==
          tmsize_t(size);
@@ -123,15 +196,9 @@ bool TryFaxPassThrough(TIFF* tif, const Page& pg, LoadedImage& out) {
     // skips; /EncodedByteAlign would instead align the EOL itself, and
     // readers disagree on it.
   }
-  // Decoding once proves the strip readable before its bytes are trusted.
-  const uint64_t decoded = uint64_t(TIFFScanlineSize64(tif)) * pg.height;
-  if (decoded == 0 || decoded > kMaxDecodedBytes) return false;
-  std::vector<uint8_t> check(static_cast<size_t>(decoded));
-  if (TIFFReadEncodedStrip(tif, 0, check.data(), tmsize_t(decoded)) !=
-      tmsize_t(decoded))
-    return false;
-  check = std::vector<uint8_t>();
-
+  // The strip must lie within the file; its codes are trusted as JPEG
+  // entropy data is, since decoding every page would cost many times the
+  // copy.
   std::vector<uint8_t> raw;
   if (!ReadRawStrip(tif, raw)) return false;
   if (pg.fill_order == FILLORDER_LSB2MSB) ReverseBits(raw);
@@ -227,7 +294,7 @@ bool TryJpegPassThrough(TIFF* tif, const Page& pg, LoadedImage& out) {
     if (TIFFNumberOfTiles(tif) != 1 || tw != pg.width || th != pg.height)
       return false;
     const uint64_t size = TIFFGetStrileByteCount(tif, 0);
-    if (size == 0 || size > kMaxDecodedBytes) return false;
+    if (!RawStrileFits(tif, size)) return false;
     raw.resize(size_t(size));
     if (TIFFReadRawTile(tif, 0, raw.data(), tmsize_t(size)) != tmsize_t(size))
       return false;
@@ -494,11 +561,11 @@ bool DecodeRgba(TIFF* tif, const Page& pg, const LoadOptions& opt,
 bool LoadTiffImpl(const std::string& path, const LoadOptions& opt,
                   LoadedImage& out) {
   if (opt.page < 1) return false;
-  TiffPtr tif = OpenTiff(path);
+  TiffPtr owned;
+  TIFF* const tif = OpenPage(path, opt, owned);
   if (!tif) return false;
-  if (!TIFFSetDirectory(tif.get(), tdir_t(opt.page - 1))) return false;
   Page pg;
-  if (!ReadPage(tif.get(), pg)) return false;
+  if (!ReadPage(tif, pg)) return false;
   // Even 1-bit pages may not claim more than the decoded limit.
   uint64_t bits = 0;
   if (!MulFits(uint64_t(pg.width) * pg.spp * pg.bps, pg.height,
@@ -508,13 +575,13 @@ bool LoadTiffImpl(const std::string& path, const LoadOptions& opt,
   out = LoadedImage();
   out.width = int(pg.width);
   out.height = int(pg.height);
-  SetResolution(tif.get(), out);
-  if (TryFaxPassThrough(tif.get(), pg, out)) return true;
-  if (TryJpegPassThrough(tif.get(), pg, out)) return true;
+  SetResolution(tif, out);
+  if (TryFaxPassThrough(tif, pg, out)) return true;
+  if (TryJpegPassThrough(tif, pg, out)) return true;
   bool failed = false;
-  if (DecodeExact(tif.get(), pg, opt, out, &failed)) return true;
+  if (DecodeExact(tif, pg, opt, out, &failed)) return true;
   if (failed) return false;
-  return DecodeRgba(tif.get(), pg, opt, out);
+  return DecodeRgba(tif, pg, opt, out);
 }
 
 }  // namespace
@@ -526,6 +593,8 @@ bool LoadTiff(const std::string& path, const LoadOptions& opt,
   } catch (const std::bad_alloc&) {
   }
   out = LoadedImage();
+  // A handle that failed once is not trusted for the next page.
+  if (opt.cache) opt.cache->reset();
   return false;
 }
 

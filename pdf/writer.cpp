@@ -131,6 +131,17 @@ void Writer::EndStream() {
   EndObject();
 }
 
+void Writer::WriteWholeStream(int object, const std::string& dict,
+                              const std::vector<uint8_t>& bytes) {
+  if (stream_) throw std::logic_error("nested PDF stream");
+  BeginObject(object);
+  Raw("<< " + dict + " /Length " + std::to_string(bytes.size()) +
+      " >>\nstream\n");
+  file_->Write(bytes.data(), bytes.size());
+  Raw("\nendstream");
+  EndObject();
+}
+
 void Writer::Finish(int root, int info, int encrypt, const std::string& id) {
   uint64_t xref = file_->offset();
   std::string table = "xref\n0 " + std::to_string(offsets_.size() + 1) +

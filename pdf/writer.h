@@ -41,10 +41,13 @@ class Writer {
   // encrypted. Call EndStream() when done.
   Sink& BeginStream(int object, const std::string& dict, int level);
   void EndStream();
+  // A whole stream whose bytes are already encoded and encrypted.
+  void WriteWholeStream(int object, const std::string& dict,
+                        const std::vector<uint8_t>& bytes);
 
   // Cross-reference table and trailer; `encrypt` 0 for none.
   void Finish(int root, int info, int encrypt, const std::string& id);
-  void Close() { file_->Close(); }
+  void Close(bool durable) { file_->Close(durable); }
 
  private:
   std::unique_ptr<FileSink> file_;

@@ -1,5 +1,7 @@
 #include "pdf/writer_output.h"
 
+#include <atomic>
+
 namespace qb::pdf {
 
 #ifdef _WIN32
@@ -24,6 +26,8 @@ void TrackPendingOutput(const std::string& temp_path) {
     if (slot.used) continue;
     temp_path.copy(slot.path, temp_path.size());
     slot.path[temp_path.size()] = 0;
+    // A signal handler that sees the slot in use must see the whole path.
+    std::atomic_signal_fence(std::memory_order_release);
     slot.used = 1;
     return;
   }

@@ -1,4 +1,5 @@
 // POSIX side of the temporary output file.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,26 @@
 namespace qb::pdf {
 
 namespace {
+// An interrupt between making the temporary file and tracking it would
+// leave the file behind, so the signals that end a run wait meanwhile.
+class HeldSignals {
+ public:
+  HeldSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    sigprocmask(SIG_BLOCK, &set, &old_);
+  }
+  ~HeldSignals() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
 mode_t CurrentUmask() {
   // The only portable way to read it is to set it; the program has one thread.
   mode_t mask = umask(022);
@@ -23,6 +44,7 @@ FILE* CreateTempBeside(const std::string& target, std::string& temp_path) {
   std::string pattern = TempPrefix(target) + "XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back(0);
+  HeldSignals held;
   int fd = mkstemp(buf.data());
   if (fd < 0) return nullptr;
   std::string path(buf.data());
@@ -51,7 +73,8 @@ void RemovePendingOutputs() {
 }
 
 void RemoveFile(const std::string& path) {
-  UntrackPendingOutput(path);
+  // Untracked only once gone, so an interrupt in between finds it.
   unlink(path.c_str());
+  UntrackPendingOutput(path);
 }
 }  // namespace qb::pdf

@@ -1,0 +1,74 @@
+// Deflates (and encrypts) decoded images on worker threads while the caller
+// loads the next one; the caller's thread writes each finished image, in
+// the order given. PDF objects may appear in any order, so a page can be
+// written before its image.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pdf/image.h"
+#include "pdf/security.h"
+#include "pdf/writer.h"
+
+namespace qb::pdf {
+
+class ImageEncoder {
+ public:
+  ImageEncoder(Writer& writer, const StandardSecurity* security);
+  // Stops the workers; images not yet written are dropped.
+  ~ImageEncoder();
+  ImageEncoder(const ImageEncoder&) = delete;
+  ImageEncoder& operator=(const ImageEncoder&) = delete;
+
+  // True when the image's rows are in memory and still need deflating.
+  static bool Takes(const LoadedImage& image);
+  // Queues image `object` (and its soft mask) and takes its data.
+  void Submit(int object, LoadedImage& image, int level, bool allow_soft_mask);
+  // Waits until at most `max_busy` images are still being encoded; neither
+  // writes nor raises, so a loader may call it to bound memory.
+  void WaitForWorkers(size_t max_busy);
+  // Writes the finished images in order, waiting while more than
+  // `max_pending` remain unwritten. Raises a worker's error.
+  void Flush(size_t max_pending);
+
+ private:
+  struct Stream {
+    int object = 0;
+    std::string dict;
+    std::vector<uint8_t> bytes;  // rows in, encoded stream out
+    size_t predict_row = 0;      // row bytes when predicted, else 0
+    int colors = 1;
+    int level = 6;
+    std::vector<uint8_t> key;  // RC4 object key; empty when not encrypted
+    bool done = false;
+    std::exception_ptr error;
+  };
+  struct Job {
+    std::vector<std::unique_ptr<Stream>> streams;
+    bool Done() const;
+  };
+
+  void Work();
+  static void Encode(Stream& s);
+  size_t BusyLocked() const;
+
+  Writer& writer_;
+  const StandardSecurity* security_;
+  std::mutex mutex_;
+  std::condition_variable wake_;  // work queued or stopping
+  std::condition_variable done_;  // a stream finished
+  std::deque<Job> jobs_;          // unwritten, in submission order
+  std::deque<Stream*> queue_;     // streams no worker has taken yet
+  bool stop_ = false;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace qb::pdf
