@@ -124,6 +124,9 @@ TEST_F(CliTest, OutDirAndPageSettings) {
       {"--paper A4", {{595, 842}}},
       {"--paper letter --rotate 270", {{612, 792}}},
       {"--custom 100x200", {{283.02, 566.04}}},
+      // 2.8302 points per millimetre, handed on in single precision.
+      {"--custom 210x297", {{594.342, 840.569}}},  // as pdfinfo rounds
+      {"--custom 5000x5000", {{14151, 14151}}},
   };
   for (const Case& c : cases) {
     test::CommandResult r = Cli("--overwrite --out-dir out " + c.args + " in");
