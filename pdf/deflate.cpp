@@ -16,16 +16,22 @@ struct CompressorFree {
 
 }  // namespace
 
-std::vector<uint8_t> DeflateWhole(const uint8_t* data, size_t size, int level) {
-  std::unique_ptr<libdeflate_compressor, CompressorFree> c(
-      libdeflate_alloc_compressor(level));
-  if (!c) throw std::bad_alloc();
-  // Pages untouched by the compressor cost no memory.
-  std::vector<uint8_t> out(libdeflate_zlib_compress_bound(c.get(), size));
-  const size_t n =
-      libdeflate_zlib_compress(c.get(), data, size, out.data(), out.size());
-  if (n == 0) throw std::bad_alloc();  // the bound guarantees room
-  out.resize(n);  // a shrinking copy would briefly hold both
+Deflated DeflateWhole(const uint8_t* data, size_t size, int level) {
+  // Kept per thread: a compressor is a few hundred kilobytes, and a page's
+  // content stream is compressed once per page.
+  thread_local std::unique_ptr<libdeflate_compressor, CompressorFree> cached;
+  thread_local int cached_level = -1;
+  if (!cached || cached_level != level) {
+    cached.reset(libdeflate_alloc_compressor(level));
+    if (!cached) throw std::bad_alloc();
+    cached_level = level;
+  }
+  libdeflate_compressor* c = cached.get();
+  const size_t bound = libdeflate_zlib_compress_bound(c, size);
+  Deflated out;
+  out.bytes.reset(new uint8_t[bound]);
+  out.size = libdeflate_zlib_compress(c, data, size, out.bytes.get(), bound);
+  if (out.size == 0) throw std::bad_alloc();  // the bound guarantees room
   return out;
 }
 

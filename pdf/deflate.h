@@ -5,13 +5,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace qb::pdf {
 
+// Left uninitialised: zeroing the worst-case bound would touch (and fault
+// in) every page of it, while the compressor fills only what it needs.
+struct Deflated {
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t size = 0;
+};
+
 // A zlib stream (RFC 1950) of `size` bytes at `level` 0 to 9. Raises
 // std::bad_alloc when memory runs out.
-std::vector<uint8_t> DeflateWhole(const uint8_t* data, size_t size, int level);
+Deflated DeflateWhole(const uint8_t* data, size_t size, int level);
 
 // Replaces each 8-bit sample by its difference from the sample to its
 // left, in place, so that /Predictor 2 restores it. Smooth colour and

@@ -297,6 +297,14 @@ void PDF::FitImage(int handle, double x, double y, const std::string& options) {
     if (ImageEncoder::Takes(*image.pending)) {
       encoder_->Submit(object, *image.pending, level_, soft_mask);
       image.pending.reset();
+    } else if (security_ && image.pending->soft_mask.empty()) {
+      // Each object has its own key, so a worker can encrypt this one
+      // while the next image is read.
+      const bool read = encoder_->SubmitEncoded(object, *image.pending);
+      image.pending.reset();
+      if (!read)
+        throw PdfError(errnum::kImageData,
+                       "Image data could not be read while writing it");
     } else {
       bool written =
           WriteImage(*writer_, object, *image.pending, level_, soft_mask);
@@ -355,10 +363,9 @@ void PDF::EndPage() {
   int contents = 0;
   if (!page.content.empty()) {
     contents = writer_->Reserve();
-    Sink& out = writer_->BeginStream(contents, "", level_);
-    out.Write(reinterpret_cast<const uint8_t*>(page.content.data()),
-              page.content.size());
-    writer_->EndStream();
+    writer_->WriteMemoryStream(
+        contents, "", reinterpret_cast<const uint8_t*>(page.content.data()),
+        page.content.size(), level_);
   }
   std::string dict = "<< /Type /Page /Parent " + Ref(pages_) +
                      " /MediaBox [0 0 " + FormatNumber(page.width) + " " +

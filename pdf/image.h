@@ -25,8 +25,9 @@ class LoaderCache {
 };
 
 struct LoadOptions {
-  int page = 1;              // TIFF page, counted from 1
-  bool allow_soft_mask = true;  // false in a PDF 1.3 document: compose over white
+  int page = 1;  // TIFF page, counted from 1
+  // false in a PDF 1.3 document: compose over white
+  bool allow_soft_mask = true;
   std::unique_ptr<LoaderCache>* cache = nullptr;  // null: nothing kept
 };
 
@@ -39,6 +40,9 @@ class ImageData {
   // The stream bytes when they are held in memory, so that a worker can
   // take them; null otherwise.
   virtual std::vector<uint8_t>* Bytes() { return nullptr; }
+  // Replaces `out` with the stream bytes, for a worker to encrypt them.
+  // False on a read error.
+  virtual bool ReadAll(std::vector<uint8_t>& out);
 };
 
 struct LoadedImage {
@@ -61,10 +65,12 @@ struct LoadedImage {
 
 // Each loader returns false (and never throws) when the file is unreadable,
 // not of its type, or the page does not exist.
-bool LoadJpeg(const std::string& path, const LoadOptions& opt, LoadedImage& out);
+bool LoadJpeg(const std::string& path, const LoadOptions& opt,
+              LoadedImage& out);
 bool LoadPng(const std::string& path, const LoadOptions& opt, LoadedImage& out);
 bool LoadGif(const std::string& path, const LoadOptions& opt, LoadedImage& out);
 bool LoadBmp(const std::string& path, const LoadOptions& opt, LoadedImage& out);
-bool LoadTiff(const std::string& path, const LoadOptions& opt, LoadedImage& out);
+bool LoadTiff(const std::string& path, const LoadOptions& opt,
+              LoadedImage& out);
 
 }  // namespace qb::pdf

@@ -43,7 +43,24 @@ void ReturnBigBuffersToSystem() {
 #endif
 }
 
+class VectorSink : public Sink {
+ public:
+  explicit VectorSink(std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+  void Write(const uint8_t* data, size_t size) override {
+    bytes_.insert(bytes_.end(), data, data + size);
+  }
+
+ private:
+  std::vector<uint8_t>& bytes_;
+};
+
 }  // namespace
+
+bool ImageData::ReadAll(std::vector<uint8_t>& out) {
+  out.clear();
+  VectorSink sink(out);
+  return Write(sink);
+}
 
 ImageEncoder::ImageEncoder(Writer& writer, const StandardSecurity* security)
     : writer_(writer), security_(security) {}
@@ -101,6 +118,36 @@ void ImageEncoder::Submit(int object, LoadedImage& image, int level,
     if (security_) stream->key = security_->ObjectKey(stream->object);
   }
 
+  Queue(std::move(job));
+}
+
+bool ImageEncoder::SubmitEncoded(int object, LoadedImage& image) {
+  auto s = std::make_unique<Stream>();
+  s->object = object;
+  s->dict = ImageDictionary(writer_, object, image, 0);
+  s->level = -1;
+  if (std::vector<uint8_t>* held = image.data->Bytes()) {
+    s->bytes = std::move(*held);
+  } else {
+    if (!spare_.empty()) {
+      s->bytes = std::move(spare_.back());
+      spare_.pop_back();  // ReadAll overwrites it; clearing would cost a memset
+    }
+    try {
+      if (!image.data->ReadAll(s->bytes)) return false;
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+  image.data.reset();
+  if (security_) s->key = security_->ObjectKey(object);
+  Job job;
+  job.streams.push_back(std::move(s));
+  Queue(std::move(job));
+  return true;
+}
+
+void ImageEncoder::Queue(Job job) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (workers_.empty()) {
     ReturnBigBuffersToSystem();
@@ -137,19 +184,33 @@ void ImageEncoder::Flush(size_t max_pending) {
     }
     for (const auto& s : job.streams)
       if (s->error) std::rethrow_exception(s->error);
-    for (const auto& s : job.streams)
-      writer_.WriteWholeStream(s->object, s->dict, s->bytes);
+    for (const auto& s : job.streams) {
+      if (s->level < 0) {
+        writer_.WriteWholeStream(s->object, s->dict, s->bytes);
+        if (spare_.size() < 4) spare_.push_back(std::move(s->bytes));
+      } else {
+        writer_.WriteWholeStream(s->object, s->dict, s->encoded.bytes.get(),
+                                 s->encoded.size);
+      }
+    }
   }
 }
 
 void ImageEncoder::Encode(Stream& s) {
+  if (s.level < 0) {
+    if (!s.key.empty() && !s.bytes.empty()) {
+      Rc4 rc4(s.key.data(), s.key.size());
+      rc4.Process(s.bytes.data(), s.bytes.data(), s.bytes.size());
+    }
+    std::fill(s.key.begin(), s.key.end(), 0);
+    return;
+  }
   if (s.predict_row) PredictLeft(s.bytes, s.predict_row, s.colors);
-  std::vector<uint8_t> in = std::move(s.bytes);
-  s.bytes = DeflateWhole(in.data(), in.size(), s.level);
-  in = std::vector<uint8_t>();
+  s.encoded = DeflateWhole(s.bytes.data(), s.bytes.size(), s.level);
+  s.bytes = std::vector<uint8_t>();
   if (!s.key.empty()) {
     Rc4 rc4(s.key.data(), s.key.size());
-    rc4.Process(s.bytes.data(), s.bytes.data(), s.bytes.size());
+    rc4.Process(s.encoded.bytes.get(), s.encoded.bytes.get(), s.encoded.size);
     std::fill(s.key.begin(), s.key.end(), 0);
   }
 }

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "pdf/deflate.h"
 #include "pdf/image.h"
 #include "pdf/security.h"
 #include "pdf/writer.h"
@@ -32,6 +33,9 @@ class ImageEncoder {
   static bool Takes(const LoadedImage& image);
   // Queues image `object` (and its soft mask) and takes its data.
   void Submit(int object, LoadedImage& image, int level, bool allow_soft_mask);
+  // Queues an image whose data is already encoded (and has no soft mask)
+  // for encryption only; its bytes are read here. False on a read error.
+  bool SubmitEncoded(int object, LoadedImage& image);
   // Waits until at most `max_busy` images are still being encoded; neither
   // writes nor raises, so a loader may call it to bound memory.
   void WaitForWorkers(size_t max_busy);
@@ -43,10 +47,11 @@ class ImageEncoder {
   struct Stream {
     int object = 0;
     std::string dict;
-    std::vector<uint8_t> bytes;  // rows in, encoded stream out
-    size_t predict_row = 0;      // row bytes when predicted, else 0
+    std::vector<uint8_t> bytes;  // rows in
+    Deflated encoded;
+    size_t predict_row = 0;  // row bytes when predicted, else 0
     int colors = 1;
-    int level = 6;
+    int level = 6;             // -1: already encoded, only encrypted
     std::vector<uint8_t> key;  // RC4 object key; empty when not encrypted
     bool done = false;
     std::exception_ptr error;
@@ -56,6 +61,7 @@ class ImageEncoder {
     bool Done() const;
   };
 
+  void Queue(Job job);
   void Work();
   static void Encode(Stream& s);
   size_t BusyLocked() const;
@@ -69,6 +75,10 @@ class ImageEncoder {
   std::deque<Stream*> queue_;     // streams no worker has taken yet
   bool stop_ = false;
   std::vector<std::thread> workers_;
+  // Buffers of written encrypted-only streams, kept for the next ones:
+  // fresh pages cost a fault each, which on a virtual machine rivals RC4.
+  // Touched by the caller's thread only.
+  std::vector<std::vector<uint8_t>> spare_;
 };
 
 }  // namespace qb::pdf

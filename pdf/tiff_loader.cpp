@@ -26,7 +26,9 @@ int QuietHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 struct TiffCloser {
   void operator()(TIFF* t) const { TIFFClose(t); }
 };
-using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
+// Shared: a page's pass-through data reads the strip when it is written,
+// which may be after the session has moved on or been dropped.
+using TiffPtr = std::shared_ptr<TIFF>;
 
 struct OptionsFreer {
   void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
@@ -40,7 +42,9 @@ TiffPtr OpenTiff(const std::string& path) {
   TIFFOpenOptionsSetMaxSingleMemAlloc(opts.get(), tmsize_t(kMaxDecodedBytes));
   // Unmapped: a handle kept open across pages would otherwise hold every
   // page it read in memory.
-  return TiffPtr(TIFFOpenExt(path.c_str(), "rm", opts.get()));
+  TIFF* tif = TIFFOpenExt(path.c_str(), "rm", opts.get());
+  if (!tif) return nullptr;
+  return TiffPtr(tif, TiffCloser());
 }
 
 // The file a previous load of the same document opened, reused while the
@@ -71,7 +75,7 @@ class TiffSession : public LoaderCache {
 
 // Opens the file or takes the cached handle, and moves to page `page`
 // (from 1). Sequential pages read the next directory instead of walking
-// the chain from the start.
+// the chain from the start. `owned` ends holding the handle either way.
 TIFF* OpenPage(const std::string& path, const LoadOptions& opt,
                TiffPtr& owned) {
   TiffSession* session =
@@ -81,7 +85,8 @@ TIFF* OpenPage(const std::string& path, const LoadOptions& opt,
   TIFF* tif = nullptr;
   bool fresh = false;
   if (session && stamped && session->tif && session->stamp == stamp) {
-    tif = session->tif.get();
+    owned = session->tif;
+    tif = owned.get();
   } else {
     fresh = true;
     if (opt.cache) opt.cache->reset();
@@ -92,7 +97,7 @@ TIFF* OpenPage(const std::string& path, const LoadOptions& opt,
     if (stamped) {
       auto fresh = std::make_unique<TiffSession>();
       fresh->stamp = stamp;
-      fresh->tif = std::move(owned);
+      fresh->tif = owned;
       session = fresh.get();
       *opt.cache = std::move(fresh);
     }
@@ -172,8 +177,41 @@ bool ReadRawStrip(TIFF* tif, std::vector<uint8_t>& bytes) {
          tmsize_t(size);
 }
 
+// One strip's bytes copied from the file through libtiff's own I/O, which
+// seeks before every read, so the handle may have moved to another page.
+class StripData : public ImageData {
+ public:
+  StripData(TiffPtr tif, uint64_t offset, uint64_t size, bool reverse)
+      : tif_(std::move(tif)), offset_(offset), size_(size), reverse_(reverse) {}
+  bool Write(Sink& out) override {
+    thandle_t io = TIFFClientdata(tif_.get());
+    if (TIFFGetSeekProc(tif_.get())(io, toff_t(offset_), SEEK_SET) !=
+        toff_t(offset_))
+      return false;
+    std::vector<uint8_t> chunk(size_t(std::min<uint64_t>(size_, 1 << 16)));
+    for (uint64_t left = size_; left > 0;) {
+      const size_t n = size_t(std::min<uint64_t>(left, chunk.size()));
+      chunk.resize(n);
+      if (TIFFGetReadProc(tif_.get())(io, chunk.data(), tmsize_t(n)) !=
+          tmsize_t(n))
+        return false;
+      if (reverse_) ReverseBits(chunk);
+      out.Write(chunk.data(), n);
+      left -= n;
+    }
+    return true;
+  }
+
+ private:
+  TiffPtr tif_;
+  uint64_t offset_, size_;
+  bool reverse_;
+};
+
 // A fax page in one strip keeps its encoded data.
-bool TryFaxPassThrough(TIFF* tif, const Page& pg, LoadedImage& out) {
+bool TryFaxPassThrough(const TiffPtr& handle, const Page& pg,
+                       LoadedImage& out) {
+  TIFF* const tif = handle.get();
   if (pg.compression != COMPRESSION_CCITTFAX3 &&
       pg.compression != COMPRESSION_CCITTFAX4)
     return false;
@@ -198,11 +236,10 @@ bool TryFaxPassThrough(TIFF* tif, const Page& pg, LoadedImage& out) {
   }
   // The strip must lie within the file; its codes are trusted as JPEG
   // entropy data is, since decoding every page would cost many times the
-  // copy.
-  std::vector<uint8_t> raw;
-  if (!ReadRawStrip(tif, raw)) return false;
-  if (pg.fill_order == FILLORDER_LSB2MSB) ReverseBits(raw);
-
+  // copy. It is read only when written: the engine loads every page once
+  // just to count them.
+  const uint64_t size = TIFFGetStrileByteCount(tif, 0);
+  if (!RawStrileFits(tif, size)) return false;
   out.color_space = ColorSpace::Gray;
   out.bits_per_component = 1;
   out.filter = "CCITTFaxDecode";
@@ -214,7 +251,9 @@ bool TryFaxPassThrough(TIFF* tif, const Page& pg, LoadedImage& out) {
       " /BlackIs1 " +
       (pg.photometric == PHOTOMETRIC_MINISBLACK ? "true" : "false");
 
-  out.data = std::make_unique<BufferData>(std::move(raw));
+  out.data =
+      std::make_unique<StripData>(handle, TIFFGetStrileOffset(tif, 0), size,
+                                  pg.fill_order == FILLORDER_LSB2MSB);
   return true;
 }
 
@@ -576,7 +615,7 @@ bool LoadTiffImpl(const std::string& path, const LoadOptions& opt,
   out.width = int(pg.width);
   out.height = int(pg.height);
   SetResolution(tif, out);
-  if (TryFaxPassThrough(tif, pg, out)) return true;
+  if (TryFaxPassThrough(owned, pg, out)) return true;
   if (TryJpegPassThrough(tif, pg, out)) return true;
   bool failed = false;
   if (DecodeExact(tif, pg, opt, out, &failed)) return true;

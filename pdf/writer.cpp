@@ -5,7 +5,9 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "pdf/deflate.h"
 #include "pdf/pdflib.h"
+#include "pdf/rc4.h"
 
 namespace qb::pdf {
 
@@ -132,14 +134,39 @@ void Writer::EndStream() {
 }
 
 void Writer::WriteWholeStream(int object, const std::string& dict,
-                              const std::vector<uint8_t>& bytes) {
+                              const uint8_t* bytes, size_t size) {
   if (stream_) throw std::logic_error("nested PDF stream");
   BeginObject(object);
-  Raw("<< " + dict + " /Length " + std::to_string(bytes.size()) +
-      " >>\nstream\n");
-  file_->Write(bytes.data(), bytes.size());
+  Raw("<<" + (dict.empty() ? "" : " " + dict) + " /Length " +
+      std::to_string(size) + " >>\nstream\n");
+  file_->Write(bytes, size);
   Raw("\nendstream");
   EndObject();
+}
+
+void Writer::WriteMemoryStream(int object, const std::string& dict,
+                               const uint8_t* bytes, size_t size, int level) {
+  // A zlib stream per call would allocate and clear its tables each time;
+  // page content is small and already whole.
+  Deflated packed;
+  std::vector<uint8_t> copy;
+  uint8_t* data = nullptr;
+  std::string head = dict;
+  if (level >= 0) {
+    packed = DeflateWhole(bytes, size, level);
+    data = packed.bytes.get();
+    size = packed.size;
+    head += std::string(head.empty() ? "" : " ") + "/Filter /FlateDecode";
+  } else {
+    copy.assign(bytes, bytes + size);
+    data = copy.data();
+  }
+  if (security_ && size > 0) {
+    std::vector<uint8_t> key = security_->ObjectKey(object);
+    Rc4(key.data(), key.size()).Process(data, data, size);
+    std::fill(key.begin(), key.end(), 0);
+  }
+  WriteWholeStream(object, head, data, size);
 }
 
 void Writer::Finish(int root, int info, int encrypt, const std::string& id) {

@@ -43,7 +43,14 @@ class Writer {
   void EndStream();
   // A whole stream whose bytes are already encoded and encrypted.
   void WriteWholeStream(int object, const std::string& dict,
-                        const std::vector<uint8_t>& bytes);
+                        const uint8_t* bytes, size_t size);
+  void WriteWholeStream(int object, const std::string& dict,
+                        const std::vector<uint8_t>& bytes) {
+    WriteWholeStream(object, dict, bytes.data(), bytes.size());
+  }
+  // A stream held in memory, deflated when level >= 0, then encrypted.
+  void WriteMemoryStream(int object, const std::string& dict,
+                         const uint8_t* bytes, size_t size, int level);
 
   // Cross-reference table and trailer; `encrypt` 0 for none.
   void Finish(int root, int info, int encrypt, const std::string& id);
