@@ -116,7 +116,14 @@ int main(int argc, char** argv) {
   ui_options.progress = !options.quiet && qb::cli::IsTerminal(2);
   qb::cli::ConsoleUi ui(ui_options);
 
-  qb::RunOutcome outcome = qb::RunBuild({settings, list, ui});
+  qb::RunOutcome outcome;
+  try {
+    outcome = qb::RunBuild({settings, list, ui});
+  } catch (...) {
+    // The crash still shows, but its core dump holds no password.
+    settings.ClearSecrets();
+    throw;
+  }
   settings.ClearSecrets();
   return outcome.finished ? 0 : 1;
 }

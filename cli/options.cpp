@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 
@@ -83,10 +82,19 @@ bool ParseMm(const std::string& text, int& out) {
 }
 
 // The first line of the file without its line end; false when unreadable.
+// Read unbuffered into storage reserved up front, so no stream buffer or
+// outgrown string keeps a copy of the secret; a line past the length limit
+// is cut just beyond it, which is enough to refuse it.
 bool ReadPasswordFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::getline(in, out);
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::setvbuf(f, nullptr, _IONBF, 0);
+  const size_t most = static_cast<size_t>(limits::kPassword) + 2;
+  WipeString(out);
+  out.reserve(most);
+  for (int c; out.size() < most && (c = std::fgetc(f)) != EOF && c != '\n';)
+    out.push_back(static_cast<char>(c));
+  std::fclose(f);
   if (!out.empty() && out.back() == '\r') out.pop_back();
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <set>
 
@@ -30,11 +31,25 @@ void RemoveScratch() {
 }
 }  // namespace
 
+namespace {
+bool g_fuzzing = false;
+}  // namespace
+
+bool Fuzzing() { return g_fuzzing; }
+
+bool SkipWhileFuzzing(uint64_t width, uint64_t height) {
+  const uint64_t pixels = width * height;  // both below 2^32
+  return g_fuzzing && pixels > (uint64_t(1) << 24) &&
+         pixels <= pdf::kMaxDecodedBytes;
+}
+
 std::string ScratchFile(const uint8_t* data, size_t size, const char* suffix) {
+  // The platform's own temporary folder: "/tmp" means nothing under Windows.
   static const std::string base = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    return std::string(tmp && *tmp ? tmp : "/tmp") + "/qb-fuzz-" +
-           std::to_string(QB_GETPID());
+    std::error_code ec;
+    std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
+    if (ec) tmp = ".";
+    return (tmp / ("qb-fuzz-" + std::to_string(QB_GETPID()))).string();
   }();
   std::string path = base + suffix;
   if (Scratch().empty()) std::atexit(RemoveScratch);
@@ -56,3 +71,9 @@ void LoadAndDrain(bool (*loader)(const std::string&, const pdf::LoadOptions&,
 }
 
 }  // namespace qb::fuzz
+
+// Called by libFuzzer only.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  qb::fuzz::g_fuzzing = true;
+  return 0;
+}

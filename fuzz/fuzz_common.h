@@ -11,6 +11,15 @@
 
 namespace qb::fuzz {
 
+// True under libFuzzer, false when a corpus is replayed.
+bool Fuzzing();
+
+// A claimed pixel count the loaders accept but that costs hundreds of
+// megabytes to decode: while fuzzing such inputs are passed over, since
+// filling memory teaches nothing and slows every other input down. The
+// replay still loads them.
+bool SkipWhileFuzzing(uint64_t width, uint64_t height);
+
 // Writes the bytes to this process's scratch file and returns its path.
 std::string ScratchFile(const uint8_t* data, size_t size,
                         const char* suffix = "");

@@ -2,6 +2,9 @@
 #include "fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size >= 10 && qb::fuzz::SkipWhileFuzzing(data[6] | data[7] << 8,
+                                               data[8] | data[9] << 8))
+    return 0;
   std::string path = qb::fuzz::ScratchFile(data, size);
   for (bool soft_mask : {true, false}) {
     qb::pdf::LoadOptions opt;

@@ -95,14 +95,16 @@ double Dpi(int32_t pixels_per_metre) {
 }
 
 // Expands RLE8/RLE4 into one palette index per byte, rows top-down.
-// Pixels the stream never draws keep index 0.
+// Pixels the stream never draws keep index 0. Without `out` the stream is
+// only checked.
 bool DecodeRle(const std::vector<uint8_t>& src, bool rle4, uint64_t width,
-               uint64_t height, std::vector<uint8_t>& out) {
-  out.assign(width * height, 0);
+               uint64_t height, std::vector<uint8_t>* out) {
+  if (out) out->assign(width * height, 0);
   uint64_t x = 0, y = 0;  // y counts file rows, bottom first
   size_t i = 0;
   auto put = [&](uint8_t index) {
-    if (x < width && y < height) out[(height - 1 - y) * width + x] = index;
+    if (out && x < width && y < height)
+      (*out)[(height - 1 - y) * width + x] = index;
     ++x;
   };
   while (y < height) {
@@ -248,7 +250,11 @@ bool LoadBmpImpl(const std::string& path, const LoadOptions& opt,
       len = stated;
     std::vector<uint8_t> src(static_cast<size_t>(len));
     if (!file.ReadAt(off_bits, src.data(), src.size())) return false;
-    if (!DecodeRle(src, compression == kRle4, w, ht, pixels)) return false;
+    // A few bytes of RLE may describe a very large image: a damaged stream
+    // is refused before that image is allocated.
+    if (!DecodeRle(src, compression == kRle4, w, ht, nullptr) ||
+        !DecodeRle(src, compression == kRle4, w, ht, &pixels))
+      return false;
     out.bits_per_component = 8;
     out.data = std::make_unique<BufferData>(std::move(pixels));
     return true;

@@ -1,0 +1,550 @@
+// Faults met through the console front end: a full disk, a missing or
+// read-only target folder, images claiming huge sizes, an interrupt, secrets
+// kept out of every output, and a large folder of partly damaged files.
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "support/engine_fixtures.h"
+#include "support/fixtures_jpeg_png_gif.h"
+#include "support/test_support.h"
+
+namespace qb {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ShellQuote;
+using Sizes = std::vector<std::pair<double, double>>;
+using Texts = std::vector<std::string>;
+
+void Le16(std::string& b, uint32_t v) {
+  b += char(v & 0xFF);
+  b += char((v >> 8) & 0xFF);
+}
+void Le32(std::string& b, uint32_t v) {
+  Le16(b, v & 0xFFFF);
+  Le16(b, v >> 16);
+}
+void Be32(std::string& b, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) b += char((v >> shift) & 0xFF);
+}
+
+// Bytes no compressor can shrink, the same for the same seed.
+std::string Noise(size_t size, uint32_t seed) {
+  std::string b(size, '\0');
+  uint32_t x = seed * 2654435761u | 1;
+  for (char& c : b) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = char(x >> 24);
+  }
+  return b;
+}
+
+// A 24-bit BMP header for width x height followed by `data`.
+std::string BmpWith(int32_t width, int32_t height, const std::string& data) {
+  std::string b = "BM";
+  Le32(b, uint32_t(54 + data.size()));
+  Le32(b, 0);
+  Le32(b, 54);
+  Le32(b, 40);
+  Le32(b, uint32_t(width));
+  Le32(b, uint32_t(height));
+  Le16(b, 1);
+  Le16(b, 24);
+  Le32(b, 0);
+  Le32(b, uint32_t(data.size()));
+  Le32(b, 0);
+  Le32(b, 0);
+  Le32(b, 0);
+  Le32(b, 0);
+  return b + data;
+}
+
+// An RLE8 BMP that claims 400 MB (within the bound) but whose stream stops
+// after one run.
+std::string TruncatedRleBmp() {
+  std::string b = "BM";
+  Le32(b, 64);
+  Le32(b, 0);
+  Le32(b, 62);
+  Le32(b, 40);
+  Le32(b, 20000);
+  Le32(b, 20000);
+  Le16(b, 1);
+  Le16(b, 8);
+  Le32(b, 1);
+  Le32(b, 2);
+  Le32(b, 0);
+  Le32(b, 0);
+  Le32(b, 2);
+  Le32(b, 0);
+  Le32(b, 0);
+  Le32(b, 0xFFFFFF);
+  return b + "\x05\x01";
+}
+
+std::string NoisyBmp(int width, int height, uint32_t seed) {
+  const size_t stride = (size_t(width) * 3 + 3) / 4 * 4;
+  return BmpWith(width, height, Noise(stride * size_t(height), seed));
+}
+
+std::string PngChunk(const char* type, const std::string& data) {
+  std::string body = std::string(type, 4) + data;
+  std::string b;
+  Be32(b, uint32_t(data.size()));
+  b += body;
+  Be32(b, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()),
+                         uInt(body.size()))));
+  return b;
+}
+
+// A PNG header over a few bytes of image data.
+std::string PngWith(uint32_t width, uint32_t height, char depth, char colour) {
+  std::string ihdr;
+  Be32(ihdr, width);
+  Be32(ihdr, height);
+  ihdr += depth;
+  ihdr += colour;
+  ihdr += std::string(3, '\0');
+  const std::string raw(64, '\0');
+  uLongf len = compressBound(uLong(raw.size()));
+  std::string idat(len, '\0');
+  compress(reinterpret_cast<Bytef*>(&idat[0]), &len,
+           reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()));
+  idat.resize(len);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", ihdr) +
+         PngChunk("IDAT", idat) + PngChunk("IEND", "");
+}
+
+// Headers that claim far more than the decoded-size bound, over a few bytes.
+std::string HugePng() { return PngWith(100000, 100000, 8, 6); }
+
+std::string HugeBmp() { return BmpWith(40000, 40000, std::string(16, 'x')); }
+
+std::string HugeGif() {
+  test::GifFixture f;
+  f.screen_width = f.screen_height = 65535;
+  f.width = f.height = 1;
+  f.palette = {0, 0, 0, 255, 255, 255};
+  f.indices = {1};
+  return test::EncodeGif(f);
+}
+
+// A one-strip 8-bit grey TIFF page with 16 bytes of data, whatever its
+// header claims.
+std::string TiffWith(uint32_t width, uint32_t height, uint16_t compression,
+                     uint32_t byte_count) {
+  std::string b = std::string("II*\0", 4);
+  Le32(b, 8);
+  struct Entry {
+    uint16_t tag, type;
+    uint32_t value;
+  };
+  const Entry entries[] = {
+      {256, 4, width},       {257, 4, height}, {258, 3, 8},
+      {259, 3, compression}, {262, 3, 1},      {273, 4, 122},
+      {277, 3, 1},           {278, 4, height}, {279, 4, byte_count}};
+  Le16(b, 9);
+  for (const Entry& e : entries) {
+    Le16(b, e.tag);
+    Le16(b, e.type);
+    Le32(b, 1);
+    if (e.type == 3) {
+      Le16(b, e.value);
+      Le16(b, 0);
+    } else {
+      Le32(b, e.value);
+    }
+  }
+  Le32(b, 0);
+  return b + std::string(16, '\x80');
+}
+
+std::string HugeTiff() { return TiffWith(40000, 40000, 1, 16); }
+
+// A tmpfs mounted for one test; the test is skipped where mounting is not
+// allowed.
+class TmpfsMount {
+ public:
+  TmpfsMount(const std::string& dir, const std::string& options) : dir_(dir) {
+    fs::create_directories(dir);
+    mounted_ = test::RunCommand("mount -t tmpfs -o " + options + " tmpfs " +
+                                ShellQuote(dir))
+                   .exit_code == 0;
+  }
+  ~TmpfsMount() {
+    if (mounted_) test::RunCommand("umount " + ShellQuote(dir_));
+  }
+  TmpfsMount(const TmpfsMount&) = delete;
+  TmpfsMount& operator=(const TmpfsMount&) = delete;
+  bool mounted() const { return mounted_; }
+  bool Remount(const std::string& options) {
+    return test::RunCommand("mount -o remount," + options + " " +
+                            ShellQuote(dir_))
+               .exit_code == 0;
+  }
+
+ private:
+  std::string dir_;
+  bool mounted_ = false;
+};
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos;
+       at = text.find(what, at + what.size()))
+    ++n;
+  return n;
+}
+
+class FaultsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << "runs the native console program";
+#endif
+    in_ = dir_.File("in");
+    fs::create_directory(in_);
+  }
+  test::CommandResult Cli(const std::string& args,
+                          const std::string& prefix = "") {
+    return test::RunCommand("cd " + ShellQuote(dir_.path()) + " && " + prefix +
+                            ShellQuote(QB_CLI_PATH) + " " + args);
+  }
+  std::string In(const std::string& name) { return in_ + "/" + name; }
+  // Page sizes as pdfinfo reads them, one list per file, in one shell run.
+  std::vector<Sizes> PageSizes(const std::vector<std::string>& pdfs) {
+    std::string script;
+    for (const std::string& pdf : pdfs)
+      script += "echo FILE; pdfinfo -f 1 -l 100000 " + ShellQuote(pdf) +
+                " 2>/dev/null | grep '^Page .* size:'; ";
+    std::istringstream lines(test::RunCommand(script).out);
+    std::vector<Sizes> all;
+    for (std::string line; std::getline(lines, line);) {
+      if (line == "FILE") {
+        all.emplace_back();
+        continue;
+      }
+      int page = 0;
+      double w = 0, h = 0;
+      if (!all.empty() && std::sscanf(line.c_str(), "Page %d size: %lf x %lf",
+                                      &page, &w, &h) == 3)
+        all.back().emplace_back(w, h);
+    }
+    return all;
+  }
+
+  test::TempDir dir_;
+  std::string in_;
+};
+
+TEST_F(FaultsTest, FullDiskKeepsTargetAndLeavesNoTemporaryFile) {
+  const std::string full = dir_.File("full");
+  TmpfsMount mount(full, "size=64k");
+  if (!mount.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  test::WriteFile(In("a.bmp"), NoisyBmp(200, 200, 1));
+  test::WriteFile(full + "/a.pdf", "precious a");
+  const std::string says = "Build Error: Couldn't write " + full +
+                           "/a.pdf.\nEnsure your free disk space is enough!\n";
+
+  test::CommandResult r =
+      Cli("--overwrite --out-dir " + ShellQuote(full) + " in/a.bmp");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+  EXPECT_EQ(test::ReadFile(full + "/a.pdf"), "precious a");
+  EXPECT_EQ(test::ListDir(full), Texts{"a.pdf"});
+
+  r = Cli("--overwrite -o " + ShellQuote(full + "/a.pdf") + " in/a.bmp");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+  EXPECT_EQ(test::ReadFile(full + "/a.pdf"), "precious a");
+  EXPECT_EQ(test::ListDir(full), Texts{"a.pdf"});
+}
+
+TEST_F(FaultsTest, MissingOrReadOnlyTargetFolder) {
+  test::WriteTestJpeg(In("a.jpg"), 8, 8);
+  test::CommandResult r = Cli("--out-dir missing in/a.jpg");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("Error: Create PDF file failed.\n"), std::string::npos)
+      << r.err;
+  r = Cli("-o missing/a.pdf in/a.jpg");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("Error: Open PDF file failed.\n"), std::string::npos)
+      << r.err;
+  EXPECT_FALSE(test::FileExists(dir_.File("missing")));
+
+  const std::string ro = dir_.File("ro");
+  TmpfsMount mount(ro, "size=1m");
+  if (!mount.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  test::WriteFile(ro + "/a.pdf", "precious a");
+  ASSERT_TRUE(mount.Remount("ro"));
+  r = Cli("--overwrite --out-dir ro in/a.jpg");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("Error: Create PDF file failed.\n"), std::string::npos)
+      << r.err;
+  r = Cli("--overwrite -o ro/a.pdf in/a.jpg");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("Error: Open PDF file failed.\n"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(test::ReadFile(ro + "/a.pdf"), "precious a");
+  EXPECT_EQ(test::ListDir(ro), Texts{"a.pdf"});
+}
+
+TEST_F(FaultsTest, HugeClaimsFailWithSmallMemory) {
+  if (!test::FileExists("/usr/bin/time")) GTEST_SKIP() << "needs /usr/bin/time";
+  const std::pair<const char*, std::string> files[] = {
+      {"huge.png", HugePng()},
+      // Decoded rows of one byte each, and a pointer to each row.
+      {"tall.png", PngWith(1, 400000000, 16, 0)},
+      {"huge.bmp", HugeBmp()},
+      {"rle.bmp", TruncatedRleBmp()},
+      {"huge.gif", HugeGif()},
+      {"huge.tif", HugeTiff()},
+      // A small JPEG page whose strip claims nearly 1 GiB of bytes.
+      {"forged.tif", TiffWith(16, 16, 7, 1000000000)},
+  };
+  fs::create_directory(dir_.File("out"));
+  for (const auto& [name, bytes] : files) {
+    test::WriteFile(In(name), bytes);
+    test::CommandResult r = Cli(
+        "--overwrite --tiff-pages first --out-dir out in/" + std::string(name),
+        "/usr/bin/time -f 'peak-kb %M' ");
+    EXPECT_EQ(r.exit_code, 1) << name << "\n" << r.err;
+    EXPECT_NE(r.err.find("Load Image File: Load file: " + std::string(name) +
+                         " failed!\n"),
+              std::string::npos)
+        << r.err;
+    size_t at = r.err.rfind("peak-kb ");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const long peak_kb = std::atol(r.err.c_str() + at + 8);
+    // Far below the 1 GiB any of these would need if decoded; sanitizer
+    // builds add their own few tens of megabytes.
+    EXPECT_LT(peak_kb, 200 * 1024) << name;
+  }
+}
+
+#ifndef _WIN32
+TEST_F(FaultsTest, InterruptLeavesNoTemporaryFile) {
+  // One noisy image under many names keeps the build busy long enough.
+  test::WriteFile(In("a.bmp"), NoisyBmp(1200, 1200, 2));
+  for (int i = 0; i < 80; ++i)
+    fs::create_hard_link(In("a.bmp"), In("n" + std::to_string(i) + ".bmp"));
+  const std::string out = dir_.File("out");
+  fs::create_directory(out);
+  test::WriteFile(out + "/album.pdf", "precious album");
+  const std::string target = out + "/album.pdf";
+  const std::string log = dir_.File("log");
+
+  pid_t pid = fork();
+  ASSERT_NE(pid, -1);
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDONLY);
+    int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(null, 0);
+    dup2(err, 1);
+    dup2(err, 2);
+    execl(QB_CLI_PATH, QB_CLI_PATH, "--overwrite", "-o", target.c_str(),
+          in_.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  bool seen = false;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!seen && std::chrono::steady_clock::now() < deadline) {
+    for (const std::string& name : test::ListDir(out))
+      seen = seen || name.rfind(".album.pdf.qbtmp-", 0) == 0;
+    if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (seen) kill(pid, SIGINT);
+  int status = 0;
+  if (!seen) kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(seen) << "no temporary file appeared\n" << test::ReadFile(log);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT)
+      << "status " << status << "\n"
+      << test::ReadFile(log);
+  EXPECT_EQ(test::ListDir(out), Texts{"album.pdf"});
+  EXPECT_EQ(test::ReadFile(target), "precious album");
+}
+
+TEST_F(FaultsTest, PasswordsNeverShown) {
+  const std::string user = "Us3r-Pa55-q7x", owner = "0wner-Pa55-z9k";
+  test::WriteFile(dir_.File("user.txt"), user + "\n");
+  test::WriteFile(dir_.File("owner.txt"), owner + "\r\n");
+  test::WriteTestJpeg(In("a.jpg"), 8, 8);
+  test::WriteDamagedImage(In("d.gif"));
+  fs::create_directory(dir_.File("out"));
+  const std::string sec =
+      "--security rc4-128 --user-password-file user.txt "
+      "--owner-password-file owner.txt ";
+  const std::string cases[] = {
+      sec + "--help",
+      sec + "--version",
+      sec,
+      sec + "--paper a9 in",
+      sec + "in/nothing.jpg",
+      sec + "--fly in",
+      "--security rc4-40 --user-password-file owner.txt "
+      "--owner-password-file owner.txt in",
+      "--user-password-file user.txt in",
+      sec + "--out-dir missing in/a.jpg",
+      sec + "-o missing/a.pdf in/a.jpg",
+      sec + "in/d.gif",
+      sec + "--keep-going -o out/all.pdf in/a.jpg in/d.gif",
+      sec + "--no-print --title T --out-dir out in",
+      sec + "in/a.jpg",  // the existing PDF is kept: Cancel
+  };
+  for (const std::string& args : cases) {
+    test::CommandResult r = Cli(args);
+    EXPECT_LT(r.exit_code, 128) << args;
+    for (const std::string& pw : {user, owner}) {
+      EXPECT_EQ(r.out.find(pw), std::string::npos) << args << "\n" << r.out;
+      EXPECT_EQ(r.err.find(pw), std::string::npos) << args << "\n" << r.err;
+    }
+  }
+  EXPECT_TRUE(test::FileExists(dir_.File("out/all.pdf")));
+  EXPECT_TRUE(test::FileExists(In("a.pdf")));
+  // No file the runs left behind holds a password in the clear.
+  for (const auto& e : fs::recursive_directory_iterator(dir_.path())) {
+    const std::string name = e.path().filename().string();
+    if (!e.is_regular_file() || name == "user.txt" || name == "owner.txt")
+      continue;
+    const std::string bytes = test::ReadFile(e.path().string());
+    for (const std::string& pw : {user, owner})
+      EXPECT_EQ(bytes.find(pw), std::string::npos) << e.path();
+  }
+}
+
+TEST_F(FaultsTest, PasswordFilesAreReadOnce) {
+  if (!test::HaveTool("mkfifo") || !test::HaveTool("timeout"))
+    GTEST_SKIP() << "needs mkfifo and timeout";
+  test::WriteTestJpeg(In("a.jpg"), 8, 8);
+  // A pipe holds its line for one reader only: a second open would wait
+  // for a writer that never comes.
+  const std::string feed =
+      "mkfifo u.pipe o.pipe && "
+      "(timeout 60 sh -c 'printf \"pipe-user\\n\" > u.pipe' &) && "
+      "(timeout 60 sh -c 'printf \"pipe-owner\\n\" > o.pipe' &) && ";
+  test::CommandResult r =
+      Cli("--security rc4-40 --user-password-file u.pipe "
+          "--owner-password-file o.pipe in/a.jpg",
+          feed + "timeout 60 ");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(test::ExaminePdf(In("a.pdf"), "pipe-user").clean);
+}
+#endif
+
+// Two hundred files, a quarter damaged in five ways, through both builds:
+// every damaged file named once, every good file its page, nothing crashes.
+TEST_F(FaultsTest, MixedFolderOfDamagedFiles) {
+  const char* const kExts[] = {"jpg", "png", "gif", "bmp", "tif"};
+  const char* const kDamage[] = {"truncated", "wrongtype", "empty", "huge",
+                                 "garbage"};
+  std::map<std::string, std::string> good;  // ext -> bytes of a good image
+  for (const char* ext : kExts) {
+    const std::string probe = dir_.File(std::string("probe.") + ext);
+    const std::string e = ext;
+    if (e == "jpg") test::WriteTestJpeg(probe, 16, 16);
+    if (e == "png") test::WriteTestPng(probe, 16, 16);
+    if (e == "tif") test::WriteTestTiff(probe, {{16, 16}});
+    if (e == "bmp") test::WriteFile(probe, NoisyBmp(16, 16, 3));
+    if (e == "gif") {
+      test::GifFixture f;
+      f.screen_width = f.screen_height = f.width = f.height = 16;
+      f.palette = {0, 0, 0, 255, 255, 255};
+      f.indices.assign(256, 1);
+      test::WriteFile(probe, test::EncodeGif(f));
+    }
+    good[e] = test::ReadFile(probe);
+  }
+  // JPEG data is copied, never decoded, so its huge case is a PNG's header.
+  const std::map<std::string, std::string> huge = {{"jpg", HugePng()},
+                                                   {"png", HugePng()},
+                                                   {"gif", HugeGif()},
+                                                   {"bmp", HugeBmp()},
+                                                   {"tif", HugeTiff()}};
+
+  std::vector<std::string> names, damaged;
+  std::vector<bool> is_damaged;
+  for (int i = 0; i < 200; ++i) {
+    const std::string ext = kExts[i % 5];
+    const bool bad = i % 4 == 1;
+    const std::string kind = bad ? kDamage[(i / 4) % 5] : "good";
+    char name[64];
+    std::snprintf(name, sizeof name, "f%03d-%s.%s", i, kind.c_str(),
+                  ext.c_str());
+    std::string bytes = good[ext];
+    if (kind == "truncated") bytes.resize(bytes.size() / 2);
+    if (kind == "wrongtype") bytes = good[kExts[(i + 1) % 5]];
+    if (kind == "empty") bytes.clear();
+    if (kind == "huge") bytes = huge.at(ext);
+    if (kind == "garbage") bytes = Noise(300, uint32_t(i));
+    test::WriteFile(In(name), bytes);
+    names.push_back(name);
+    is_damaged.push_back(bad);
+    if (bad) damaged.push_back(name);
+  }
+  ASSERT_EQ(damaged.size(), 50u);
+  ASSERT_FALSE(is_damaged.back()) << "the last row decides the exit status";
+
+  // One to one.
+  test::CommandResult r = Cli(
+      "--keep-going --tiff-pages first --out-dir out1 in", "mkdir out1 && ");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Count(r.err, "Sanitizer"), 0u) << r.err;
+  EXPECT_NE(r.err.find("Building Information: Building Finished!"),
+            std::string::npos);
+  EXPECT_EQ(Count(r.err, "Load file: "), damaged.size()) << r.err;
+  for (const std::string& name : damaged)
+    EXPECT_EQ(
+        Count(r.err, "Load Image File: Load file: " + name + " failed!\n"), 1u)
+        << name;
+  std::vector<std::string> pdfs;
+  for (const std::string& name : names)
+    pdfs.push_back(
+        dir_.File("out1/" + name.substr(0, name.size() - 4) + ".pdf"));
+  std::vector<Sizes> sizes = PageSizes(pdfs);
+  ASSERT_EQ(sizes.size(), names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (!is_damaged[i]) {
+      EXPECT_EQ(sizes[i], (Sizes{{16, 16}})) << names[i];
+    }
+  }
+
+  // All to one: a damaged row keeps the empty page begun for it.
+  r = Cli("--keep-going --tiff-pages first -o out2/all.pdf in",
+          "mkdir out2 && ");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Count(r.err, "Sanitizer"), 0u) << r.err;
+  EXPECT_EQ(Count(r.err, "Load file: "), damaged.size()) << r.err;
+  for (const std::string& name : damaged)
+    EXPECT_EQ(Count(r.err, "Load Image File: Load file: " + name +
+                               " failed!\nDo you want to continue?\nYes\n"),
+              1u)
+        << name;
+  Sizes expected;
+  for (size_t i = 0; i < names.size(); ++i)
+    expected.emplace_back(is_damaged[i] ? 595 : 16, is_damaged[i] ? 842 : 16);
+  sizes = PageSizes({dir_.File("out2/all.pdf")});
+  ASSERT_EQ(sizes.size(), 1u);
+  EXPECT_EQ(sizes[0], expected);
+  EXPECT_TRUE(test::ExaminePdf(dir_.File("out2/all.pdf")).clean);
+}
+
+}  // namespace
+}  // namespace qb
