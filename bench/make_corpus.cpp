@@ -1,10 +1,12 @@
 // Generates the benchmark corpus deterministically: photo-like content (noise
-// over gradients and rings), in the sets the runner converts.
+// over gradients and rings), in the sets the runner converts; with --samples,
+// the small sample folder scripts/run converts.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -339,16 +341,32 @@ std::string Name(const std::string& dir, const char* stem, int i,
 
 }  // namespace
 
+// A small folder with one image of each type, for trying the program out.
+bool WriteSamples(const std::string& dir) {
+  return WriteJpeg(dir + "/photo.jpg", 640, 480, false, 0, 1) &&
+         WritePng(dir + "/scan.png", 400, 300, PngKind::rgb, 2) &&
+         WriteGif(dir + "/pattern.gif", 200, 150, 3) &&
+         WriteBmp(dir + "/drawing.bmp", 320, 240, false, 4) &&
+         WriteTiff(dir + "/pages.tif", 300, 400, 3, COMPRESSION_LZW, false, 5);
+}
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_corpus OUTDIR\n");
+  const bool samples = argc == 3 && std::string(argv[1]) == "--samples";
+  if (argc != 2 && !samples) {
+    std::fprintf(stderr, "usage: qb_make_corpus [--samples] OUTDIR\n");
     return 2;
   }
-  std::string out = argv[1];
+  std::string out = argv[argc - 1];
+  std::error_code ec;
+  std::filesystem::create_directories(out, ec);
+  if (samples) {
+    if (WriteSamples(out)) return 0;
+    std::fprintf(stderr, "qb_make_corpus: cannot write into %s\n", out.c_str());
+    return 1;
+  }
   auto sub = [&](const char* s) {
     std::string d = out + "/" + s;
-    std::string cmd = "mkdir -p '" + d + "'";
-    if (std::system(cmd.c_str()) != 0) std::exit(1);
+    std::filesystem::create_directories(d, ec);
     return d;
   };
   bool ok = true;
