@@ -107,8 +107,8 @@ void Gifs() {
   f.height = 6;
   f.transparent = 3;
   for (int i = 0; i < 16; ++i)
-    f.palette.insert(f.palette.end(), {uint8_t(i * 16), uint8_t(255 - i * 16),
-                                       uint8_t(i * 5)});
+    f.palette.insert(f.palette.end(),
+                     {uint8_t(i * 16), uint8_t(255 - i * 16), uint8_t(i * 5)});
   for (int i = 0; i < f.width * f.height; ++i) f.indices.push_back(i % 16);
   Put("gif", "transparent.gif", EncodeGif(f));
   f.interlace = true;
@@ -126,8 +126,8 @@ void Bmps() {
     bool top_down;
   };
   const Variant variants[] = {
-      {"1bit", 1, 0, 40, false},      {"4bit", 4, 0, 12, false},
-      {"8bit-rle", 8, 1, 40, false},  {"4bit-rle", 4, 2, 40, false},
+      {"1bit", 1, 0, 40, false},          {"4bit", 4, 0, 12, false},
+      {"8bit-rle", 8, 1, 40, false},      {"4bit-rle", 4, 2, 40, false},
       {"16bit-fields", 16, 3, 56, false}, {"24bit-topdown", 24, 0, 40, true},
       {"32bit-v5", 32, 3, 124, false},
   };
@@ -167,12 +167,15 @@ void Tiffs() {
   TiffFixturePage lzw = rgb(COMPRESSION_LZW);
   lzw.predictor = 2;
   put("lzw-predictor.tif", {lzw});
-  put("packbits-2pages.tif", {rgb(COMPRESSION_PACKBITS), rgb(COMPRESSION_DEFLATE)});
+  put("packbits-2pages.tif",
+      {rgb(COMPRESSION_PACKBITS), rgb(COMPRESSION_DEFLATE)});
   TiffFixturePage jpeg = PatternPage(16, 16, 8, 3, PHOTOMETRIC_RGB);
   jpeg.compression = COMPRESSION_JPEG;
   put("jpeg.tif", {jpeg});
-  put("g4.tif", {BilevelPage(40, 20, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4)});
-  TiffFixturePage g3 = BilevelPage(40, 20, PHOTOMETRIC_MINISBLACK, COMPRESSION_CCITTFAX3);
+  put("g4.tif",
+      {BilevelPage(40, 20, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4)});
+  TiffFixturePage g3 =
+      BilevelPage(40, 20, PHOTOMETRIC_MINISBLACK, COMPRESSION_CCITTFAX3);
   g3.rows_per_strip = 8;
   put("g3-strips.tif", {g3});
   put("grey16.tif", {PatternPage(5, 4, 16, 1, PHOTOMETRIC_MINISBLACK)});
