@@ -38,9 +38,12 @@ struct PDF {
   void Discard();
   void SetCompression(int level) { level_ = level; }
   // Called before a loader runs: at most one more image is decoded while
-  // earlier ones are still being encoded, which bounds memory.
+  // earlier ones are still being encoded, and finished ones are written
+  // first, which bounds memory to about two decoded images.
   void WaitForEncoder() {
-    if (encoder_) encoder_->WaitForWorkers(1);
+    if (!encoder_) return;
+    encoder_->WaitForWorkers(1);
+    encoder_->FlushQuietly();
   }
   bool IsWritable() const {
     return scope == Scope::kDocument || scope == Scope::kPage;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -9,6 +10,7 @@
 
 #include "pdf/deflate.h"
 #include "pdf/image_writer.h"
+#include "pdf/pdflib.h"
 #include "pdf/rc4.h"
 
 namespace qb::pdf {
@@ -133,10 +135,22 @@ bool ImageEncoder::SubmitEncoded(int object, LoadedImage& image) {
       s->bytes = std::move(spare_.back());
       spare_.pop_back();  // ReadAll overwrites it; clearing would cost a memset
     }
-    try {
-      if (!image.data->ReadAll(s->bytes)) return false;
-    } catch (const std::exception&) {
-      return false;
+    const uint64_t size = image.data->Size();
+    if (image.data->OwnsItsFile() && size > 0 && writer_.CanFillGaps()) {
+      spare_.push_back(std::move(s->bytes));
+      s->gap = true;
+      s->gap_size = size;
+      s->gap_at = writer_.WriteStreamGap(object, s->dict, size);
+      s->source = std::move(image.data);
+    } else if (image.data->OwnsItsFile()) {
+      // Reading is half the cost of an encrypted copy: the worker does it.
+      s->source = std::move(image.data);
+    } else {
+      try {
+        if (!image.data->ReadAll(s->bytes)) return false;
+      } catch (const std::exception&) {
+        return false;
+      }
     }
   }
   image.data.reset();
@@ -159,17 +173,35 @@ void ImageEncoder::Queue(Job job) {
   wake_.notify_all();
 }
 
-size_t ImageEncoder::BusyLocked() const {
-  return size_t(std::count_if(jobs_.begin(), jobs_.end(),
-                              [](const Job& j) { return !j.Done(); }));
+size_t ImageEncoder::BusyLocked(bool encrypted_only) const {
+  return size_t(std::count_if(jobs_.begin(), jobs_.end(), [&](const Job& j) {
+    return !j.Done() && (j.streams.front()->level < 0) == encrypted_only;
+  }));
 }
 
 void ImageEncoder::WaitForWorkers(size_t max_busy) {
   std::unique_lock<std::mutex> lock(mutex_);
-  done_.wait(lock, [&] { return BusyLocked() <= max_busy; });
+  done_.wait(lock, [&] {
+    return BusyLocked(false) <= max_busy &&
+           BusyLocked(true) <= kEncryptedInFlight;
+  });
+}
+
+void ImageEncoder::FlushQuietly() {
+  if (deferred_) return;
+  try {
+    Flush(SIZE_MAX);
+  } catch (...) {
+    deferred_ = std::current_exception();
+  }
 }
 
 void ImageEncoder::Flush(size_t max_pending) {
+  if (deferred_) {
+    std::exception_ptr e = deferred_;
+    deferred_ = nullptr;
+    std::rethrow_exception(e);
+  }
   for (;;) {
     Job job;
     {
@@ -182,22 +214,113 @@ void ImageEncoder::Flush(size_t max_pending) {
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }
-    for (const auto& s : job.streams)
-      if (s->error) std::rethrow_exception(s->error);
+    std::exception_ptr error;
     for (const auto& s : job.streams) {
-      if (s->level < 0) {
+      if (s->gap) {
+        if (s->error && !error) error = s->error;
+      } else if (s->error) {
+        // Already referenced by its page: an empty object keeps the file
+        // readable should the caller go on.
+        static const uint8_t kNothing = 0;
+        if (!error) error = s->error;
+        writer_.WriteWholeStream(s->object, s->dict, &kNothing, 0);
+      } else if (s->level < 0) {
         writer_.WriteWholeStream(s->object, s->dict, s->bytes);
-        if (spare_.size() < 4) spare_.push_back(std::move(s->bytes));
+        if (spare_.size() < kEncryptedInFlight + 4)
+          spare_.push_back(std::move(s->bytes));
       } else {
         writer_.WriteWholeStream(s->object, s->dict, s->encoded.bytes.get(),
                                  s->encoded.size);
       }
     }
+    if (error) std::rethrow_exception(error);
   }
 }
 
-void ImageEncoder::Encode(Stream& s) {
+void ImageEncoder::ReadSource(Stream& s) {
+  if (!s.source) return;
+  bool read = false;
+  try {
+    read = s.source->ReadAll(s.bytes);
+  } catch (const std::exception&) {
+  }
+  s.source.reset();
+  if (!read)
+    throw PdfError(errnum::kImageData,
+                   "Image data could not be read while writing it");
+}
+
+// Both gaps advance in the same loop so that their ciphers interleave.
+void ImageEncoder::FillGaps(Stream& a, Stream* b) const {
+  struct Fill {
+    explicit Fill(Stream& stream) : s(stream) {}
+    Stream& s;
+    std::optional<Rc4> rc4;
+    std::vector<uint8_t> chunk;
+    uint64_t done = 0;
+    bool Busy() const { return !s.error && done < s.gap_size; }
+  };
+  std::vector<std::unique_ptr<Fill>> fills;
+  for (Stream* s : {&a, b}) {
+    if (!s) continue;
+    auto f = std::make_unique<Fill>(*s);
+    if (!s->key.empty()) f->rc4.emplace(s->key.data(), s->key.size());
+    std::fill(s->key.begin(), s->key.end(), 0);
+    f->chunk.resize(size_t(std::min<uint64_t>(s->gap_size, 1 << 16)));
+    fills.push_back(std::move(f));
+  }
+  for (;;) {
+    Fill* ready[2] = {nullptr, nullptr};
+    size_t sizes[2] = {0, 0};
+    int n = 0;
+    for (auto& f : fills) {
+      if (!f->Busy()) continue;
+      const size_t size =
+          size_t(std::min<uint64_t>(f->chunk.size(), f->s.gap_size - f->done));
+      bool read = false;
+      try {
+        read = f->s.source->ReadRange(f->done, f->chunk.data(), size);
+      } catch (const std::exception&) {
+      }
+      if (!read) {
+        f->s.error = std::make_exception_ptr(
+            PdfError(errnum::kImageData,
+                     "Image data could not be read while writing it"));
+        continue;
+      }
+      ready[n] = f.get();
+      sizes[n++] = size;
+    }
+    if (n == 0) break;
+    if (n == 2 && ready[0]->rc4 && ready[1]->rc4) {
+      Rc4::ProcessPair(*ready[0]->rc4, ready[0]->chunk.data(), sizes[0],
+                       *ready[1]->rc4, ready[1]->chunk.data(), sizes[1]);
+    } else {
+      for (int i = 0; i < n; ++i)
+        if (ready[i]->rc4)
+          ready[i]->rc4->Process(ready[i]->chunk.data(), ready[i]->chunk.data(),
+                                 sizes[i]);
+    }
+    for (int i = 0; i < n; ++i) {
+      Fill& f = *ready[i];
+      try {
+        writer_.FillGap(f.s.gap_at + f.done, f.chunk.data(), sizes[i]);
+      } catch (...) {
+        f.s.error = std::current_exception();
+      }
+      f.done += sizes[i];
+    }
+  }
+  for (auto& f : fills) f->s.source.reset();
+}
+
+void ImageEncoder::Encode(Stream& s) const {
+  if (s.gap) {
+    FillGaps(s, nullptr);
+    return;
+  }
   if (s.level < 0) {
+    ReadSource(s);
     if (!s.key.empty() && !s.bytes.empty()) {
       Rc4 rc4(s.key.data(), s.key.size());
       rc4.Process(s.bytes.data(), s.bytes.data(), s.bytes.size());
@@ -215,24 +338,64 @@ void ImageEncoder::Encode(Stream& s) {
   }
 }
 
+void ImageEncoder::EncryptPair(Stream& a, Stream& b) const {
+  for (Stream* s : {&a, &b}) {
+    try {
+      ReadSource(*s);
+    } catch (...) {
+      s->error = std::current_exception();
+    }
+  }
+  if (!a.error && !b.error && !a.key.empty() && !b.key.empty()) {
+    Rc4 ra(a.key.data(), a.key.size());
+    Rc4 rb(b.key.data(), b.key.size());
+    Rc4::ProcessPair(ra, a.bytes.data(), a.bytes.size(), rb, b.bytes.data(),
+                     b.bytes.size());
+    std::fill(a.key.begin(), a.key.end(), 0);
+    std::fill(b.key.begin(), b.key.end(), 0);
+    return;
+  }
+  for (Stream* s : {&a, &b}) {
+    if (s->error) continue;
+    try {
+      Encode(*s);
+    } catch (...) {
+      s->error = std::current_exception();
+    }
+  }
+}
+
 void ImageEncoder::Work() {
   for (;;) {
     Stream* s = nullptr;
+    Stream* pair = nullptr;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
       if (stop_) return;
       s = queue_.front();
       queue_.pop_front();
+      if (s->level < 0 && !queue_.empty() && queue_.front()->level < 0 &&
+          queue_.front()->gap == s->gap) {
+        pair = queue_.front();
+        queue_.pop_front();
+      }
     }
-    try {
-      Encode(*s);
-    } catch (...) {
-      s->error = std::current_exception();
+    if (pair && s->gap) {
+      FillGaps(*s, pair);
+    } else if (pair) {
+      EncryptPair(*s, *pair);
+    } else {
+      try {
+        Encode(*s);
+      } catch (...) {
+        s->error = std::current_exception();
+      }
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);
       s->done = true;
+      if (pair) pair->done = true;
     }
     done_.notify_all();
   }

@@ -34,20 +34,36 @@ class ImageEncoder {
   // Queues image `object` (and its soft mask) and takes its data.
   void Submit(int object, LoadedImage& image, int level, bool allow_soft_mask);
   // Queues an image whose data is already encoded (and has no soft mask)
-  // for encryption only; its bytes are read here. False on a read error.
+  // for encryption only. Data that owns its file is read by the worker, in
+  // parallel with the caller's next load, and where the platform allows,
+  // written by it straight into a gap left in the file, so it needs no
+  // buffer; a read error there is raised by a later Flush as kImageData,
+  // with the object left in the file so it stays sound. Other data is
+  // read here: false on a read error.
   bool SubmitEncoded(int object, LoadedImage& image);
-  // Waits until at most `max_busy` images are still being encoded; neither
-  // writes nor raises, so a loader may call it to bound memory.
+  // Waits until at most `max_busy` decoded images (and a few encoded ones
+  // queued for encryption, which are small) are still being encoded;
+  // neither writes nor raises, so a loader may call it to bound memory.
   void WaitForWorkers(size_t max_busy);
   // Writes the finished images in order, waiting while more than
-  // `max_pending` remain unwritten. Raises a worker's error.
+  // `max_pending` remain unwritten. Raises a worker's error, or one a
+  // FlushQuietly kept.
   void Flush(size_t max_pending);
+  // Writes the finished images without waiting or raising: an error is
+  // kept for the next Flush. Lets a loader free their buffers first.
+  void FlushQuietly();
 
  private:
   struct Stream {
     int object = 0;
     std::string dict;
-    std::vector<uint8_t> bytes;  // rows in
+    std::vector<uint8_t> bytes;         // rows in
+    std::unique_ptr<ImageData> source;  // read by the worker when set
+    // Written ahead as a gap of `gap_size` bytes at `gap_at`, which the
+    // worker fills; nothing is left to write then.
+    bool gap = false;
+    uint64_t gap_at = 0;
+    uint64_t gap_size = 0;
     Deflated encoded;
     size_t predict_row = 0;  // row bytes when predicted, else 0
     int colors = 1;
@@ -61,10 +77,17 @@ class ImageEncoder {
     bool Done() const;
   };
 
+  // Encoded images waiting for encryption: enough for each worker to
+  // take two at a time.
+  static constexpr size_t kEncryptedInFlight = 4;
+
   void Queue(Job job);
   void Work();
-  static void Encode(Stream& s);
-  size_t BusyLocked() const;
+  static void ReadSource(Stream& s);
+  void Encode(Stream& s) const;
+  void FillGaps(Stream& a, Stream* b) const;
+  void EncryptPair(Stream& a, Stream& b) const;
+  size_t BusyLocked(bool encrypted_only) const;
 
   Writer& writer_;
   const StandardSecurity* security_;
@@ -75,6 +98,7 @@ class ImageEncoder {
   std::deque<Stream*> queue_;     // streams no worker has taken yet
   bool stop_ = false;
   std::vector<std::thread> workers_;
+  std::exception_ptr deferred_;  // from FlushQuietly
   // Buffers of written encrypted-only streams, kept for the next ones:
   // fresh pages cost a fault each, which on a virtual machine rivals RC4.
   // Touched by the caller's thread only.

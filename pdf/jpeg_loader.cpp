@@ -91,10 +91,17 @@ class JpegData : public ImageData {
     if (out.capacity() < length_) {
       // Room to spare lets a recycled buffer take the next, larger file.
       out = std::vector<uint8_t>();
-      out.reserve(size_t(length_ + length_ / 8));
+      out.reserve(size_t(length_ + length_ / 4));
     }
     out.resize(size_t(length_));
     return std::fread(out.data(), 1, out.size(), file_.get()) == out.size();
+  }
+  bool OwnsItsFile() const override { return true; }
+  uint64_t Size() const override { return length_; }
+  bool ReadRange(uint64_t offset, uint8_t* out, size_t size) override {
+    return offset <= length_ && size <= length_ - offset &&
+           raster::SeekTo(file_.get(), offset) &&
+           std::fread(out, 1, size, file_.get()) == size;
   }
 
  private:

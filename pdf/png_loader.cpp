@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "pdf/image.h"
@@ -126,6 +127,41 @@ class IdatData : public ImageData {
       }
     }
     return true;
+  }
+  bool ReadAll(std::vector<uint8_t>& out) override {
+    const uint64_t total = Size();
+    if (total > kMaxDecodedBytes) return false;
+    // Sized, not cleared: a recycled buffer is overwritten anyway.
+    out.resize(size_t(total));
+    size_t at = 0;
+    for (const Range& r : idat_) {
+      if (!raster::SeekTo(file_.get(), r.offset) ||
+          std::fread(out.data() + at, 1, r.length, file_.get()) != r.length)
+        return false;
+      at += r.length;
+    }
+    return true;
+  }
+  bool OwnsItsFile() const override { return true; }
+  uint64_t Size() const override {
+    uint64_t total = 0;
+    for (const Range& r : idat_) total += r.length;
+    return total;
+  }
+  bool ReadRange(uint64_t offset, uint8_t* out, size_t size) override {
+    for (const Range& r : idat_) {
+      if (size == 0) break;
+      if (offset >= r.length) {
+        offset -= r.length;
+        continue;
+      }
+      const size_t n = size_t(std::min<uint64_t>(size, r.length - offset));
+      if (!raster::SeekTo(file_.get(), r.offset + offset) ||
+          std::fread(out, 1, n, file_.get()) != n)
+        return false;
+      out += n, size -= n, offset = 0;
+    }
+    return size == 0;
   }
 
  private:

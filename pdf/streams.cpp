@@ -7,6 +7,7 @@
 #include <new>
 
 #include "pdf/pdflib.h"
+#include "pdf/writer_output.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -35,6 +36,30 @@ void FileSink::Write(const uint8_t* data, size_t size) {
   errno = 0;
   if (std::fwrite(data, 1, size, file_) != size) Fail(errno);
   offset_ += size;
+}
+
+void FileSink::Skip(uint64_t size) {
+  if (failed_ || !file_) Fail(0);
+  if (size == 0) return;
+  errno = 0;
+  const uint64_t end = offset_ + size;
+#ifdef _WIN32
+  if (_fseeki64(file_, int64_t(end), SEEK_SET) != 0) Fail(errno);
+#else
+  if (fseeko(file_, off_t(end), SEEK_SET) != 0) Fail(errno);
+#endif
+  offset_ = end;
+}
+
+void FileSink::WriteAt(uint64_t offset, const uint8_t* data,
+                       size_t size) const {
+  errno = 0;
+  if (!file_ || !pdf::WriteAt(file_, offset, data, size)) {
+    const int error = errno;
+    std::string text = "Couldn't write PDF output";
+    if (error != 0) text += std::string(" (") + std::strerror(error) + ")";
+    throw PdfError(errnum::kWriteFailed, text);
+  }
 }
 
 void FileSink::Close(bool durable) {

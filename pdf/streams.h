@@ -30,6 +30,11 @@ class FileSink : public Sink {
   }
   uint64_t offset() const { return offset_; }
   bool failed() const { return failed_; }
+  // Leaves `size` bytes for WriteAt to fill and goes on after them.
+  void Skip(uint64_t size);
+  // Fills part of a skipped range; safe on another thread than the one
+  // appending. Raises like Write on failure.
+  void WriteAt(uint64_t offset, const uint8_t* data, size_t size) const;
   // Flushes and closes; `durable` also waits for the device. Raises like
   // Write on failure.
   void Close(bool durable);

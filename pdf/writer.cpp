@@ -8,6 +8,7 @@
 #include "pdf/deflate.h"
 #include "pdf/pdflib.h"
 #include "pdf/rc4.h"
+#include "pdf/writer_output.h"
 
 namespace qb::pdf {
 
@@ -143,6 +144,21 @@ void Writer::WriteWholeStream(int object, const std::string& dict,
   Raw("\nendstream");
   EndObject();
 }
+
+uint64_t Writer::WriteStreamGap(int object, const std::string& dict,
+                                uint64_t size) {
+  if (stream_) throw std::logic_error("nested PDF stream");
+  BeginObject(object);
+  Raw("<<" + (dict.empty() ? "" : " " + dict) + " /Length " +
+      std::to_string(size) + " >>\nstream\n");
+  const uint64_t at = file_->offset();
+  file_->Skip(size);
+  Raw("\nendstream");
+  EndObject();
+  return at;
+}
+
+bool Writer::CanFillGaps() const { return CanWriteAt(); }
 
 void Writer::WriteMemoryStream(int object, const std::string& dict,
                                const uint8_t* bytes, size_t size, int level) {

@@ -48,6 +48,15 @@ class Writer {
                         const std::vector<uint8_t>& bytes) {
     WriteWholeStream(object, dict, bytes.data(), bytes.size());
   }
+  // A whole stream of `size` bytes, encoded and encrypted, that another
+  // thread writes later with FillGap; returns where its bytes go. Only
+  // when CanFillGaps().
+  uint64_t WriteStreamGap(int object, const std::string& dict, uint64_t size);
+  bool CanFillGaps() const;
+  // Thread-safe; raises kWriteFailed.
+  void FillGap(uint64_t at, const uint8_t* bytes, size_t size) const {
+    file_->WriteAt(at, bytes, size);
+  }
   // A stream held in memory, deflated when level >= 0, then encrypted.
   void WriteMemoryStream(int object, const std::string& dict,
                          const uint8_t* bytes, size_t size, int level);

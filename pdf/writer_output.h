@@ -3,6 +3,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -21,6 +22,12 @@ void RemoveFile(const std::string& path);
 // interrupted process leaves nothing behind. Safe to call from a signal
 // handler.
 void RemovePendingOutputs();
+
+// Writes at `offset` without moving the file's position, so a worker thread
+// can fill a gap while the caller appends; false on failure (errno set).
+// Only where the platform has such a write: see CanWriteAt().
+bool CanWriteAt();
+bool WriteAt(FILE* file, uint64_t offset, const uint8_t* data, size_t size);
 
 // ".<name>.qbtmp-" in the target's folder.
 std::string TempPrefix(const std::string& target);

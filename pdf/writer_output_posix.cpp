@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -77,4 +78,19 @@ void RemoveFile(const std::string& path) {
   unlink(path.c_str());
   UntrackPendingOutput(path);
 }
+bool CanWriteAt() { return true; }
+
+bool WriteAt(FILE* file, uint64_t offset, const uint8_t* data, size_t size) {
+  const int fd = fileno(file);
+  while (size > 0) {
+    const ssize_t n = pwrite(fd, data, size, off_t(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= size_t(n);
+    offset += uint64_t(n);
+  }
+  return true;
+}
+
 }  // namespace qb::pdf

@@ -63,4 +63,10 @@ void RemoveFile(const std::string& path) {
   UntrackPendingOutput(path);
   DeleteFileA(path.c_str());
 }
+// A positioned WriteFile on the C runtime's synchronous handle would move
+// the position the runtime appends at.
+bool CanWriteAt() { return false; }
+
+bool WriteAt(FILE*, uint64_t, const uint8_t*, size_t) { return false; }
+
 }  // namespace qb::pdf

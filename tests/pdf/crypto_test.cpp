@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pdf/md5.h"
@@ -111,6 +112,34 @@ std::vector<uint8_t> Pattern(size_t size) {
 void WriteInChunks(Sink& sink, const std::vector<uint8_t>& data, size_t chunk) {
   for (size_t at = 0; at < data.size(); at += chunk)
     sink.Write(data.data() + at, std::min(chunk, data.size() - at));
+}
+
+// Two ciphers run interleaved must give what each gives alone, whichever
+// buffer is the longer, and go on from where they stopped.
+TEST(Rc4Test, PairEqualsEachAlone) {
+  const uint8_t key_a[5] = {1, 2, 3, 4, 5};
+  const uint8_t key_b[16] = {9, 8, 7};
+  for (auto [size_a, size_b] :
+       {std::pair<size_t, size_t>{1000, 333}, {17, 4096}, {0, 5}, {256, 256}}) {
+    std::vector<uint8_t> a(size_a), b(size_b);
+    for (size_t i = 0; i < a.size(); ++i) a[i] = uint8_t(i * 7);
+    for (size_t i = 0; i < b.size(); ++i) b[i] = uint8_t(i * 13 + 1);
+    std::vector<uint8_t> alone_a = a, alone_b = b;
+    Rc4 one_a(key_a, sizeof key_a), one_b(key_b, sizeof key_b);
+    one_a.Process(alone_a.data(), alone_a.data(), alone_a.size());
+    one_b.Process(alone_b.data(), alone_b.data(), alone_b.size());
+    Rc4 pair_a(key_a, sizeof key_a), pair_b(key_b, sizeof key_b);
+    Rc4::ProcessPair(pair_a, a.data(), a.size(), pair_b, b.data(), b.size());
+    EXPECT_EQ(a, alone_a) << size_a << " " << size_b;
+    EXPECT_EQ(b, alone_b) << size_a << " " << size_b;
+    uint8_t next_pair[2] = {0, 0}, next_alone[2] = {0, 0};
+    pair_a.Process(next_pair, next_pair, 1);
+    pair_b.Process(next_pair + 1, next_pair + 1, 1);
+    one_a.Process(next_alone, next_alone, 1);
+    one_b.Process(next_alone + 1, next_alone + 1, 1);
+    EXPECT_EQ(next_pair[0], next_alone[0]);
+    EXPECT_EQ(next_pair[1], next_alone[1]);
+  }
 }
 
 TEST(StreamChainTest, Rc4WithOddChunksMatchesOneShot) {

@@ -2,10 +2,14 @@
 // decrypting our files.
 #include <gtest/gtest.h>
 
+#include <png.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "pdf/document.h"
+#include "support/fixtures_jpeg_png_gif.h"
 #include "support/pdf_check.h"
 #include "support/pdf_fixtures.h"
 #include "support/pdf_json.h"
@@ -185,6 +189,107 @@ TEST(SecurityTest, EncryptDictionaryShape) {
             std::string::npos);
   EXPECT_EQ(StandardSecurity(2, "u", "", 0, id).file_key().size(), 5u);
   EXPECT_EQ(StandardSecurity(3, "u", "", 0, id).file_key().size(), 16u);
+}
+
+// The IDAT payloads of a PNG file, joined.
+std::string IdatOf(const std::string& png) {
+  std::string idat;
+  for (size_t at = 8; at + 12 <= png.size();) {
+    const auto* p = reinterpret_cast<const uint8_t*>(png.data() + at);
+    const size_t length = size_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+    if (png.compare(at + 4, 4, "IDAT") == 0) idat += png.substr(at + 8, length);
+    at += 12 + length;
+  }
+  return idat;
+}
+
+// Copied JPEG and PNG data is encrypted by two workers, two images at a
+// time, straight into the file: every image of several sizes must come
+// back byte for byte, in both key lengths.
+TEST_F(EncryptionTest, CopiedImagesDecryptToTheirFileBytes) {
+  std::vector<std::string> files, payloads;
+  const int sizes[][2] = {{37, 23}, {300, 200}, {8, 8}, {160, 90}, {61, 250}};
+  for (const auto& wh : sizes) {
+    test::JpegFixture j;
+    j.image = test::Pattern(wh[0], wh[1], 3);
+    files.push_back(dir_.File("p" + std::to_string(files.size()) + ".jpg"));
+    payloads.push_back(test::EncodeJpeg(j));
+    test::WriteFile(files.back(), payloads.back());
+  }
+  test::PngFixture png;
+  png.width = 120, png.height = 70, png.color_type = PNG_COLOR_TYPE_RGB;
+  test::FillPngPattern(png);
+  files.push_back(dir_.File("p.png"));
+  const std::string png_bytes = test::EncodePng(png);
+  test::WriteFile(files.back(), png_bytes);
+  payloads.push_back(IdatOf(png_bytes));
+
+  for (const char* version : {"1.3", "1.4"}) {
+    SCOPED_TRACE(version);
+    {
+      PdfPtr p = PDF_new();
+      PDF_set_parameter(p.get(), "compatibility", version);
+      PDF_set_parameter(p.get(), "userpassword", "user");
+      ASSERT_EQ(PDF_open_file(p.get(), path_), 1);
+      for (const std::string& f : files) {
+        PDF_begin_page(p.get(), 100, 100);
+        const bool is_png = f.substr(f.size() - 3) == "png";
+        int h = PDF_load_image(p.get(), is_png ? "png" : "jpeg", f, 0, "");
+        ASSERT_GE(h, 0) << f;
+        PDF_fit_image(p.get(), h, 0, 0, "adjustpage");
+        PDF_close_image(p.get(), h);
+        PDF_end_page(p.get());
+      }
+      PDF_close(p.get());
+    }
+    const std::string bytes = test::ReadFile(path_);
+    for (size_t i = 0; i < payloads.size(); ++i)
+      EXPECT_EQ(bytes.find(payloads[i].substr(0, 64)), std::string::npos)
+          << "image " << i << " left in the clear";
+    const std::string plain = dir_.File("plain.pdf");
+    ASSERT_EQ(test::RunCommand("qpdf --password=user --decrypt "
+                               "--stream-data=preserve " +
+                               test::ShellQuote(path_) + " " +
+                               test::ShellQuote(plain))
+                  .exit_code,
+              0);
+    const std::string decrypted = test::ReadFile(plain);
+    for (size_t i = 0; i < payloads.size(); ++i)
+      EXPECT_NE(decrypted.find(payloads[i]), std::string::npos)
+          << "image " << i;
+    std::string report;
+    EXPECT_TRUE(test::QpdfCheck(path_, &report, "user")) << report;
+  }
+}
+
+// A copied file that shrinks between loading and placing fails the
+// document with kImageData (from whichever later call meets the error)
+// and publishes nothing.
+TEST_F(EncryptionTest, SourceShrinkingBeforeItIsCopiedFailsTheDocument) {
+  test::JpegFixture j;
+  j.image = test::Pattern(200, 100, 3);
+  const std::string jpeg = dir_.File("shrinks.jpg");
+  test::WriteFile(jpeg, test::EncodeJpeg(j));
+  PdfPtr p = PDF_new();
+  PDF_set_parameter(p.get(), "userpassword", "user");
+  ASSERT_EQ(PDF_open_file(p.get(), path_), 1);
+  PDF_begin_page(p.get(), 100, 100);
+  int h = PDF_load_image(p.get(), "jpeg", jpeg, 0, "");
+  ASSERT_GE(h, 0);
+  std::filesystem::resize_file(jpeg, 100);
+  int number = 0;
+  try {
+    PDF_fit_image(p.get(), h, 0, 0, "adjustpage");
+    PDF_close_image(p.get(), h);
+    PDF_end_page(p.get());
+    PDF_close(p.get());
+  } catch (const PdfError& e) {
+    number = e.number();
+  }
+  EXPECT_EQ(number, errnum::kImageData);
+  PDF_delete(p);
+  EXPECT_FALSE(test::FileExists(path_));
+  EXPECT_EQ(test::ListDir(dir_.path()).size(), 1u) << "temporary file left";
 }
 
 }  // namespace
