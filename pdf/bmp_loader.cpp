@@ -9,6 +9,7 @@
 
 #include "pdf/decode_util.h"
 #include "pdf/image.h"
+#include "pdf/page_buffers.h"
 
 namespace qb::pdf {
 namespace {
@@ -252,9 +253,9 @@ bool LoadBmpImpl(const std::string& path, const LoadOptions& opt,
     if (!file.ReadAt(off_bits, src.data(), src.size())) return false;
     // A few bytes of RLE may describe a very large image: a damaged stream
     // is refused before that image is allocated.
-    if (!DecodeRle(src, compression == kRle4, w, ht, nullptr) ||
-        !DecodeRle(src, compression == kRle4, w, ht, &pixels))
-      return false;
+    if (!DecodeRle(src, compression == kRle4, w, ht, nullptr)) return false;
+    pixels = TakePage(opt.buffers, size_t(decoded));
+    if (!DecodeRle(src, compression == kRle4, w, ht, &pixels)) return false;
     out.bits_per_component = 8;
     out.data = std::make_unique<BufferData>(std::move(pixels));
     return true;
@@ -270,7 +271,7 @@ bool LoadBmpImpl(const std::string& path, const LoadOptions& opt,
   // The last row may lack its padding.
   if (stride * (ht - 1) + used > fsize - off_bits) return false;
 
-  pixels.resize(size_t(decoded));
+  pixels = TakePage(opt.buffers, size_t(decoded));
   std::vector<uint8_t> alpha;
   if (amask) alpha.resize(size_t(w * ht));
   const Channel red(rmask), green(gmask), blue(bmask), alf(amask);

@@ -238,7 +238,8 @@ int PDF::OpenFile(const std::string& path) {
     writer_->EndObject();
     writer_->SetSecurity(security_.get());
   }
-  encoder_ = std::make_unique<ImageEncoder>(*writer_, security_.get());
+  encoder_ =
+      std::make_unique<ImageEncoder>(*writer_, security_.get(), &page_buffers);
   return 1;
 }
 
@@ -350,8 +351,13 @@ void PDF::CloseImage(int handle) {
   if (handle < 0 || size_t(handle) >= images_.size() || !images_[handle].open)
     throw PdfError(errnum::kBadHandle,
                    "Bad image handle " + std::to_string(handle));
-  images_[handle].open = false;
-  images_[handle].pending.reset();
+  Image& image = images_[handle];
+  image.open = false;
+  // An image loaded only to see that it loads (a TIFF page being counted)
+  // gives its decoded rows to the next load.
+  if (image.pending && image.pending->data && image.pending->data->Bytes())
+    page_buffers.Give(std::move(*image.pending->data->Bytes()));
+  image.pending.reset();
 }
 
 void PDF::EndPage() {

@@ -11,6 +11,7 @@
 
 #include "pdf/image.h"
 #include "pdf/image_encoder.h"
+#include "pdf/page_buffers.h"
 #include "pdf/pdflib.h"
 #include "pdf/security.h"
 #include "pdf/writer.h"
@@ -70,6 +71,7 @@ struct PDF {
   Scope scope = Scope::kObject;
   DocumentClock clock;
   std::unique_ptr<LoaderCache> loader_cache;
+  PageBuffers page_buffers;  // outlives the encoder, which gives back to it
   int last_errnum = 0;
   std::string last_errmsg;
 

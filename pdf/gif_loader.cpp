@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "pdf/image.h"
+#include "pdf/page_buffers.h"
 #include "pdf/raster_util.h"
 
 namespace qb::pdf {
@@ -54,7 +55,8 @@ bool ReadToFirstImage(GifFileType* gif, int& transparent) {
 
 }  // namespace
 
-bool LoadGif(const std::string& path, const LoadOptions&, LoadedImage& out) {
+bool LoadGif(const std::string& path, const LoadOptions& opt,
+             LoadedImage& out) {
   raster::FilePtr file = raster::OpenForRead(path);
   if (!file) return false;
   int error = 0;
@@ -83,7 +85,8 @@ bool LoadGif(const std::string& path, const LoadOptions&, LoadedImage& out) {
   const size_t w = size_t(screen_w), h = size_t(screen_h);
   const uint8_t fill =
       uint8_t(transparent >= 0 ? transparent : gif->SBackGroundColor);
-  std::vector<uint8_t> canvas(w * h, fill);
+  std::vector<uint8_t> canvas = TakePage(opt.buffers, w * h);
+  if (fill != 0) std::fill(canvas.begin(), canvas.end(), fill);
   std::vector<GifPixelType> line(size_t(desc.Width));
   // Interlaced rows arrive in four passes.
   static const int kStart[] = {0, 4, 2, 1};

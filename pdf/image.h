@@ -24,11 +24,14 @@ class LoaderCache {
   virtual ~LoaderCache() = default;
 };
 
+class PageBuffers;
+
 struct LoadOptions {
   int page = 1;  // TIFF page, counted from 1
   // false in a PDF 1.3 document: compose over white
   bool allow_soft_mask = true;
   std::unique_ptr<LoaderCache>* cache = nullptr;  // null: nothing kept
+  PageBuffers* buffers = nullptr;  // where decoded pages get their memory
 };
 
 class ImageData {

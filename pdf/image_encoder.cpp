@@ -37,7 +37,9 @@ std::string PredictorParms(int colors, int columns) {
 
 // Decoded pages are freed on other threads than the one that made them;
 // glibc's sliding mmap threshold would then keep them in its heaps, and
-// memory would grow with the number of pages.
+// memory would grow with the number of pages. Set before the first page
+// is loaded: a page freed before that raises the threshold, and the next
+// ones would stay in the heap.
 void ReturnBigBuffersToSystem() {
 #ifdef __GLIBC__
   static std::once_flag once;
@@ -64,8 +66,11 @@ bool ImageData::ReadAll(std::vector<uint8_t>& out) {
   return Write(sink);
 }
 
-ImageEncoder::ImageEncoder(Writer& writer, const StandardSecurity* security)
-    : writer_(writer), security_(security) {}
+ImageEncoder::ImageEncoder(Writer& writer, const StandardSecurity* security,
+                           PageBuffers* buffers)
+    : writer_(writer), security_(security), buffers_(buffers) {
+  ReturnBigBuffersToSystem();
+}
 
 ImageEncoder::~ImageEncoder() {
   {
@@ -164,7 +169,6 @@ bool ImageEncoder::SubmitEncoded(int object, LoadedImage& image) {
 void ImageEncoder::Queue(Job job) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (workers_.empty()) {
-    ReturnBigBuffersToSystem();
     for (size_t i = WorkerCount(); i > 0; --i)
       workers_.emplace_back([this] { Work(); });
   }
@@ -330,6 +334,7 @@ void ImageEncoder::Encode(Stream& s) const {
   }
   if (s.predict_row) PredictLeft(s.bytes, s.predict_row, s.colors);
   s.encoded = DeflateWhole(s.bytes.data(), s.bytes.size(), s.level);
+  if (buffers_) buffers_->Give(std::move(s.bytes));
   s.bytes = std::vector<uint8_t>();
   if (!s.key.empty()) {
     Rc4 rc4(s.key.data(), s.key.size());

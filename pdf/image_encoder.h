@@ -16,6 +16,7 @@
 
 #include "pdf/deflate.h"
 #include "pdf/image.h"
+#include "pdf/page_buffers.h"
 #include "pdf/security.h"
 #include "pdf/writer.h"
 
@@ -23,7 +24,9 @@ namespace qb::pdf {
 
 class ImageEncoder {
  public:
-  ImageEncoder(Writer& writer, const StandardSecurity* security);
+  // Decoded rows go back to `buffers` (may be null) once deflated.
+  ImageEncoder(Writer& writer, const StandardSecurity* security,
+               PageBuffers* buffers);
   // Stops the workers; images not yet written are dropped.
   ~ImageEncoder();
   ImageEncoder(const ImageEncoder&) = delete;
@@ -91,6 +94,7 @@ class ImageEncoder {
 
   Writer& writer_;
   const StandardSecurity* security_;
+  PageBuffers* buffers_;
   std::mutex mutex_;
   std::condition_variable wake_;  // work queued or stopping
   std::condition_variable done_;  // a stream finished

@@ -111,6 +111,7 @@ int PDF_load_image(PDF* p, const std::string& type, const std::string& path,
   if (!loader || !ParseLoadOptions(options, opt.page)) return -1;
   opt.allow_soft_mask = p->version() != "1.3";
   opt.cache = &p->loader_cache;
+  opt.buffers = &p->page_buffers;
   p->WaitForEncoder();
   LoadedImage image;
   try {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "pdf/image.h"
+#include "pdf/page_buffers.h"
 #include "pdf/raster_util.h"
 
 namespace qb::pdf {
@@ -289,7 +290,7 @@ bool LoadPng(const std::string& path, const LoadOptions& opt,
   if (row_bytes == 0 || row_bytes > row_guess || channels != out_channels) {
     return false;
   }
-  std::vector<uint8_t> pixels(row_bytes * height);
+  std::vector<uint8_t> pixels = TakePage(opt.buffers, row_bytes * height);
   std::vector<png_bytep> rows(height);
   for (png_uint_32 y = 0; y < height; ++y) rows[y] = &pixels[y * row_bytes];
   if (!GuardedReadImage(png, info, rows.data())) return false;

@@ -12,6 +12,7 @@
 
 #include "pdf/decode_util.h"
 #include "pdf/image.h"
+#include "pdf/page_buffers.h"
 
 namespace qb::pdf {
 namespace {
@@ -491,7 +492,8 @@ bool DecodeExact(TIFF* tif, const Page& pg, const LoadOptions& opt,
       !MulFits(w * h, channels + (alpha ? 1 : 0), kMaxDecodedBytes, &out_size))
     return false;
 
-  std::vector<uint8_t> samples(static_cast<size_t>(all_size));
+  std::vector<uint8_t> samples =
+      TakePage(opt.buffers, static_cast<size_t>(all_size));
   for (uint16_t p = 0; p < (separate ? pg.spp : 1); ++p) {
     if (!ReadPlane(tif, pg, p, unit_bits, row_bytes,
                    samples.data() + p * plane_size)) {
@@ -527,7 +529,7 @@ bool DecodeExact(TIFF* tif, const Page& pg, const LoadOptions& opt,
   }
 
   // Reduce to 8 bits, drop extra samples, keep alpha apart.
-  std::vector<uint8_t> pixels(size_t(w * h * channels));
+  std::vector<uint8_t> pixels = TakePage(opt.buffers, size_t(w * h * channels));
   std::vector<uint8_t> alpha_bytes(alpha ? size_t(w * h) : 0);
   const int bytes = pg.bps / 8;
   auto sample = [&](uint64_t x, uint64_t y, int s) -> uint8_t {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pdf/image.h"
+#include "pdf/page_buffers.h"
 #include "support/fixtures_bmp_tiff.h"
 #include "support/pdf_check.h"
 #include "support/test_support.h"
@@ -279,6 +280,31 @@ TEST(BmpLoad, Rle8EscapesDeltaAndEarlyEnd) {
       5, 5, 5, 1, 2, 7,  // bottom row
   };
   EXPECT_EQ(test::StreamBytes(*img.data), want);
+}
+
+// Decoded pages reuse the buffers of earlier ones; pixels an RLE stream
+// never draws must still read as index 0, not as the last page's bytes.
+TEST(BmpLoad, RleGapsStayZeroInAReusedBuffer) {
+  BmpFixture f = Indexed(8, 600, 400, 8);
+  f.compression = 1;
+  f.raw_data = std::string("\x03\x05\x00\x01", 4);  // 3 x 5, end of bitmap
+  test::TempDir dir;
+  const std::string path = dir.File("rle.bmp");
+  test::WriteFile(path, EncodeBmp(f));
+  PageBuffers buffers;
+  std::vector<uint8_t> dirty(size_t(2) << 20, 0xAB);
+  const uint8_t* memory = dirty.data();
+  buffers.Give(std::move(dirty));
+  LoadOptions opt;
+  opt.buffers = &buffers;
+  LoadedImage img;
+  ASSERT_TRUE(LoadBmp(path, opt, img));
+  const std::vector<uint8_t>* rows = img.data->Bytes();
+  ASSERT_NE(rows, nullptr);
+  EXPECT_EQ(rows->data(), memory) << "the kept buffer was not reused";
+  std::vector<uint8_t> want(600 * 400, 0);
+  for (int x = 0; x < 3; ++x) want[399 * 600 + x] = 5;  // bottom row
+  EXPECT_EQ(*rows, want);
 }
 
 TEST(BmpLoad, Rle4AbsoluteOddCount) {

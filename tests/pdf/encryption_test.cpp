@@ -265,14 +265,16 @@ TEST_F(EncryptionTest, CopiedImagesDecryptToTheirFileBytes) {
 // A copied file that shrinks between loading and placing fails the
 // document with kImageData (from whichever later call meets the error)
 // and publishes nothing.
-TEST_F(EncryptionTest, SourceShrinkingBeforeItIsCopiedFailsTheDocument) {
+TEST(EncryptedCopyTest, SourceShrinkingBeforeItIsCopiedFailsTheDocument) {
+  test::TempDir dir;
+  const std::string path = dir.File("secret.pdf");
   test::JpegFixture j;
   j.image = test::Pattern(200, 100, 3);
-  const std::string jpeg = dir_.File("shrinks.jpg");
+  const std::string jpeg = dir.File("shrinks.jpg");
   test::WriteFile(jpeg, test::EncodeJpeg(j));
   PdfPtr p = PDF_new();
   PDF_set_parameter(p.get(), "userpassword", "user");
-  ASSERT_EQ(PDF_open_file(p.get(), path_), 1);
+  ASSERT_EQ(PDF_open_file(p.get(), path), 1);
   PDF_begin_page(p.get(), 100, 100);
   int h = PDF_load_image(p.get(), "jpeg", jpeg, 0, "");
   ASSERT_GE(h, 0);
@@ -288,8 +290,8 @@ TEST_F(EncryptionTest, SourceShrinkingBeforeItIsCopiedFailsTheDocument) {
   }
   EXPECT_EQ(number, errnum::kImageData);
   PDF_delete(p);
-  EXPECT_FALSE(test::FileExists(path_));
-  EXPECT_EQ(test::ListDir(dir_.path()).size(), 1u) << "temporary file left";
+  EXPECT_FALSE(test::FileExists(path));
+  EXPECT_EQ(test::ListDir(dir.path()).size(), 1u) << "temporary file left";
 }
 
 }  // namespace

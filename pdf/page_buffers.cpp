@@ -1,0 +1,32 @@
+#include "pdf/page_buffers.h"
+
+#include <utility>
+
+namespace qb::pdf {
+
+std::vector<uint8_t> PageBuffers::Take(size_t size) {
+  std::vector<uint8_t> bytes;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (kept_.capacity() >= size) bytes.swap(kept_);
+  }
+  // Within the capacity this writes memory already mapped: no fault.
+  bytes.assign(size, 0);
+  return bytes;
+}
+
+void PageBuffers::Give(std::vector<uint8_t>&& bytes) {
+  if (bytes.capacity() < kWorthKeeping) return;
+  std::vector<uint8_t> dropped;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (bytes.capacity() > kept_.capacity()) {
+    dropped.swap(kept_);
+    kept_.swap(bytes);
+  }
+}
+
+std::vector<uint8_t> TakePage(PageBuffers* buffers, size_t size) {
+  return buffers ? buffers->Take(size) : std::vector<uint8_t>(size);
+}
+
+}  // namespace qb::pdf
