@@ -193,6 +193,48 @@ std::vector<uint8_t> PaddedPalette(png_structp png, png_infop info,
   return pal;
 }
 
+// A tRNS chunk that only makes some pixels fully transparent is a colour
+// key, which PDF has as /Mask ranges: the IDAT data then stays as it is.
+// Fills `key` (empty when nothing is transparent) and returns true in that
+// case; false when some alpha lies between 0 and 255, or for palette
+// images when the transparent indices are not one run or are packed below
+// 8 bits (some readers ignore index ranges there).
+bool ColorKeyOf(png_structp png, png_infop info, int color_type, int bit_depth,
+                std::vector<int>& key) {
+  png_bytep alpha = nullptr;
+  int count = 0;
+  png_color_16p color = nullptr;
+  key.clear();
+  if (png_get_tRNS(png, info, &alpha, &count, &color) == 0) return false;
+  if (color_type == PNG_COLOR_TYPE_PALETTE) {
+    if (!alpha || bit_depth != 8) return false;
+    int first = -1, last = -1;
+    for (int i = 0; i < count && i < (1 << bit_depth); ++i) {
+      if (alpha[i] == 255) continue;
+      if (alpha[i] != 0 || (last >= 0 && last != i - 1)) return false;
+      if (first < 0) first = i;
+      last = i;
+    }
+    if (first >= 0) key = {first, last};
+    return true;
+  }
+  if (!color || bit_depth > 8) return false;
+  const int top = (1 << bit_depth) - 1;
+  if (color_type == PNG_COLOR_TYPE_GRAY) {
+    if (color->gray > top) return true;  // matches no pixel
+    key = {color->gray, color->gray};
+    return true;
+  }
+  if (color_type == PNG_COLOR_TYPE_RGB) {
+    if (color->red > top || color->green > top || color->blue > top)
+      return true;
+    key = {color->red,   color->red,  color->green,
+           color->green, color->blue, color->blue};
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool LoadPng(const std::string& path, const LoadOptions& opt,
@@ -238,8 +280,11 @@ bool LoadPng(const std::string& path, const LoadOptions& opt,
   img.dpi_x = dpi_x;
   img.dpi_y = dpi_y;
 
+  std::vector<int> key;
+  const bool key_only =
+      has_trns && ColorKeyOf(png, info, color_type, bit_depth, key);
   const bool pass_through =
-      !interlaced && !has_alpha && !has_trns && bit_depth <= 8;
+      !interlaced && !has_alpha && (!has_trns || key_only) && bit_depth <= 8;
   if (pass_through) {
     const uint64_t row_bytes = (uint64_t(width) * colors * bit_depth + 7) / 8;
     if (!raster::FitsDecodeLimit(row_bytes + 1, height, 1)) return false;
@@ -256,6 +301,7 @@ bool LoadPng(const std::string& path, const LoadOptions& opt,
       img.color_space = colors == 3 ? ColorSpace::RGB : ColorSpace::Gray;
     }
     img.bits_per_component = bit_depth;
+    img.color_key = std::move(key);
     img.filter = "FlateDecode";
     img.decode_parms = "/Predictor 15 /Colors " + std::to_string(colors) +
                        " /BitsPerComponent " + std::to_string(bit_depth) +

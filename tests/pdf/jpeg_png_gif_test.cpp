@@ -153,7 +153,14 @@ Seen Interpret(LoadedImage& img) {
         const uint8_t byte = uint8_t(data[row_bytes * y + bit / 8]);
         s[c] = (byte >> (8 - bpc - bit % 8)) & maxv;
       }
-      if (img.color_space == ColorSpace::Indexed) {
+      bool masked = !img.color_key.empty();
+      for (int c = 0; c < colors && masked; ++c)
+        masked =
+            s[c] >= img.color_key[2 * c] && s[c] <= img.color_key[2 * c + 1];
+      if (masked) {
+        // Colour-key masked: the white page shows through.
+        for (int c = 0; c < 3; ++c) seen.rgb.push_back(255);
+      } else if (img.color_space == ColorSpace::Indexed) {
         EXPECT_LT(size_t(s[0]) * 3 + 2, img.palette.size());
         for (int c = 0; c < 3; ++c)
           seen.rgb.push_back(img.palette[s[0] * 3 + c]);
@@ -350,7 +357,10 @@ TEST(JpegLoadEdges, HugeDeclaredSizeIsEmbeddedAsIs) {
 
 // --- PNG ----------------------------------------------------------------
 
-enum class Trns { kNone, kPalette, kKey };
+// kPalette has partial alpha; kPaletteRun makes indices 1 and 2 fully
+// transparent; kPaletteSplit indices 0 and 2 (not one run); kKey is a
+// grey or RGB key colour.
+enum class Trns { kNone, kPalette, kPaletteRun, kPaletteSplit, kKey };
 
 struct PngCase {
   std::string name;
@@ -366,6 +376,7 @@ struct PngCase {
   int bpc;
   bool soft_mask;
   double dpi;
+  bool color_key = false;  // the IDAT data kept, tRNS as /Mask ranges
 };
 
 constexpr int G = PNG_COLOR_TYPE_GRAY, GA = PNG_COLOR_TYPE_GRAY_ALPHA,
@@ -395,9 +406,20 @@ std::vector<PngCase> PngCases() {
       {"palette8", P, 8, false, N, -1, 0, kFlate, CS::Indexed, 8, false, 0},
       {"palette4_trns", P, 4, false, Trns::kPalette, -1, 0, kRaw, CS::RGB, 8,
        true, 0},
-      {"rgb8_trns", C, 8, false, Trns::kKey, -1, 0, kRaw, CS::RGB, 8, true, 0},
-      {"gray4_trns", G, 4, false, Trns::kKey, -1, 0, kRaw, CS::Gray, 8, true,
-       0},
+      {"palette8_trns_run", P, 8, false, Trns::kPaletteRun, -1, 0, kFlate,
+       CS::Indexed, 8, false, 0, true},
+      {"palette4_trns_run", P, 4, false, Trns::kPaletteRun, -1, 0, kRaw,
+       CS::RGB, 8, true, 0},
+      {"palette8_trns_split", P, 8, false, Trns::kPaletteSplit, -1, 0, kRaw,
+       CS::RGB, 8, true, 0},
+      {"rgb8_trns", C, 8, false, Trns::kKey, -1, 0, kFlate, CS::RGB, 8, false,
+       0, true},
+      {"gray4_trns", G, 4, false, Trns::kKey, -1, 0, kFlate, CS::Gray, 4, false,
+       0, true},
+      {"gray1_trns", G, 1, false, Trns::kKey, -1, 0, kFlate, CS::Gray, 1, false,
+       0, true},
+      {"rgb8_trns_interlaced", C, 8, true, Trns::kKey, -1, 0, kRaw, CS::RGB, 8,
+       true, 0},
       {"rgb8_interlaced", C, 8, true, N, -1, 0, kRaw, CS::RGB, 8, false, 0},
       {"rgba8_interlaced", CA, 8, true, N, -1, 0, kRaw, CS::RGB, 8, true, 0},
       {"palette4_interlaced", P, 4, true, N, -1, 0, kRaw, CS::Indexed, 4, false,
@@ -422,6 +444,10 @@ PngFixture MakePng(const PngCase& c) {
   qb::test::FillPngPattern(f);
   if (c.trns == Trns::kPalette) {
     f.trns_alpha = {0, 128, 255, 64, 200};
+  } else if (c.trns == Trns::kPaletteRun) {
+    f.trns_alpha = {255, 0, 0};
+  } else if (c.trns == Trns::kPaletteSplit) {
+    f.trns_alpha = {0, 255, 0};
   } else if (c.trns == Trns::kKey) {
     const int ch = qb::test::PngChannels(c.color_type);
     f.trns_color.assign(f.samples.begin(), f.samples.begin() + ch);
@@ -486,7 +512,7 @@ TEST_P(PngLoad, FactsAndPixels) {
     EXPECT_EQ(!img.soft_mask.empty(), c.soft_mask && allow_mask);
     EXPECT_DOUBLE_EQ(img.dpi_x, c.dpi);
     EXPECT_DOUBLE_EQ(img.dpi_y, c.dpi);
-    EXPECT_TRUE(img.color_key.empty());
+    EXPECT_EQ(!img.color_key.empty(), c.color_key);
     EXPECT_TRUE(img.decode.empty());
     if (img.color_space == ColorSpace::Indexed) {
       EXPECT_EQ(img.palette.size(), size_t(3) << c.bpc);
