@@ -133,21 +133,20 @@ bool ImageEncoder::SubmitEncoded(int object, LoadedImage& image) {
   s->object = object;
   s->dict = ImageDictionary(writer_, object, image, 0);
   s->level = -1;
+  const uint64_t size = image.data->Size();
   if (std::vector<uint8_t>* held = image.data->Bytes()) {
     s->bytes = std::move(*held);
+  } else if (image.data->OwnsItsFile() && size > 0 && writer_.CanFillGaps()) {
+    s->gap = true;
+    s->gap_size = size;
+    s->gap_at = writer_.WriteStreamGap(object, s->dict, size);
+    s->source = std::move(image.data);
   } else {
     if (!spare_.empty()) {
       s->bytes = std::move(spare_.back());
       spare_.pop_back();  // ReadAll overwrites it; clearing would cost a memset
     }
-    const uint64_t size = image.data->Size();
-    if (image.data->OwnsItsFile() && size > 0 && writer_.CanFillGaps()) {
-      spare_.push_back(std::move(s->bytes));
-      s->gap = true;
-      s->gap_size = size;
-      s->gap_at = writer_.WriteStreamGap(object, s->dict, size);
-      s->source = std::move(image.data);
-    } else if (image.data->OwnsItsFile()) {
+    if (image.data->OwnsItsFile()) {
       // Reading is half the cost of an encrypted copy: the worker does it.
       s->source = std::move(image.data);
     } else {
