@@ -37,34 +37,6 @@ int OpenTarget(PDF* doc, const std::string& target) {
   return pdf::PDF_open_file(doc, target);
 }
 
-int CountTiffPages(PDF* doc, const std::string& source) {
-  int count = 0;
-  for (;;) {
-    int image =
-        pdf::PDF_load_image(doc, "tiff", source, 0, PageOption(count + 1));
-    if (image == -1) return count;
-    pdf::PDF_close_image(doc, image);
-    ++count;
-  }
-}
-
-struct PageRange {
-  int first = 1;
-  int last = 0;
-};
-
-PageRange TiffRange(MultipagePages pages, int count) {
-  switch (pages) {
-    case MultipagePages::first:
-      return {1, 1};
-    case MultipagePages::last:
-      return {count, count};
-    case MultipagePages::all:
-      break;
-  }
-  return {1, count};
-}
-
 void ReportBuildError(BuildUi& ui, const pdf::PdfError& e,
                       const std::string& target) {
   std::string text = e.number() == pdf::errnum::kWriteFailed
@@ -72,6 +44,21 @@ void ReportBuildError(BuildUi& ui, const pdf::PdfError& e,
                                ".\nEnsure your free disk space is enough!"
                          : std::string(e.what()) + "\n";
   ui.ShowMessage(text, "Build Error", Icon::error);
+}
+
+int LoadTiffPage(PDF* doc, const std::string& source, int page) {
+  return pdf::PDF_load_image(doc, "tiff", source, 0, PageOption(page));
+}
+
+// Begins a page and places a loaded image (or TIFF page) on it, then closes
+// the image. The page stays open.
+void PlaceLoadedPage(PDF* doc, const ConversionSettings& s,
+                     DocumentParams& params, const std::string& type,
+                     int image) {
+  BeginPage(doc, s);
+  if (type == "tiff") SetPageCompression(s, params);
+  PlaceImage(doc, image, s);
+  pdf::PDF_close_image(doc, image);
 }
 
 // Begins a page and loads one image (or TIFF page) onto it; true when the
@@ -87,6 +74,53 @@ bool MakePage(PDF* doc, const ConversionSettings& s, DocumentParams& params,
   PlaceImage(doc, image, s);
   pdf::PDF_close_image(doc, image);
   return true;
+}
+
+enum class TiffResult { kPlaced, kLoadFailed, kNoPages };
+
+// The TIFF pages the settings select, one PDF page each; the last page
+// stays open. The range is the one a count of the loadable pages gives
+// (pages 1 to n, page 1, page n), but the pages are not loaded twice,
+// once to count and once to place: decoding a scanned page costs about as
+// much as compressing it. `all` places each page as it is counted and the
+// count ends where a load fails; `first` needs no count; `last` keeps the
+// last page counted. kLoadFailed when the page of a `first` or `last` range
+// does not load (no page of the file loads), kNoPages for an `all` range
+// that is empty.
+TiffResult PlaceTiffPages(PDF* doc, const ConversionSettings& s,
+                          DocumentParams& params, const std::string& source) {
+  switch (s.multipage_pages) {
+    case MultipagePages::first:
+      return MakePage(doc, s, params, "tiff", source, 1)
+                 ? TiffResult::kPlaced
+                 : TiffResult::kLoadFailed;
+    case MultipagePages::last: {
+      int kept = -1;
+      for (int page = 1;; ++page) {
+        const int image = LoadTiffPage(doc, source, page);
+        if (image == -1) break;
+        if (kept != -1) pdf::PDF_close_image(doc, kept);
+        kept = image;
+      }
+      if (kept == -1) {
+        // Page n of a count of 0: "page 0", which never loads.
+        MakePage(doc, s, params, "tiff", source, 0);
+        return TiffResult::kLoadFailed;
+      }
+      PlaceLoadedPage(doc, s, params, "tiff", kept);
+      return TiffResult::kPlaced;
+    }
+    case MultipagePages::all:
+      break;
+  }
+  int image = LoadTiffPage(doc, source, 1);
+  if (image == -1) return TiffResult::kNoPages;
+  for (int page = 1;; ++page) {
+    PlaceLoadedPage(doc, s, params, "tiff", image);
+    image = LoadTiffPage(doc, source, page + 1);
+    if (image == -1) return TiffResult::kPlaced;
+    pdf::PDF_end_page(doc);
+  }
 }
 
 // What both builds do up to an open target: the document object, version
@@ -136,15 +170,8 @@ bool BuildOneToOne(const BuildContext& ctx, int row) {
     if (type != "tiff") {
       load_failed = !MakePage(doc.get(), s, params, type, source, 0);
     } else {
-      PageRange range =
-          TiffRange(s.multipage_pages, CountTiffPages(doc.get(), source));
-      for (int p = range.first; p <= range.last; ++p) {
-        if (!MakePage(doc.get(), s, params, type, source, p)) {
-          load_failed = true;
-          break;
-        }
-        if (p != range.last) pdf::PDF_end_page(doc.get());
-      }
+      load_failed = PlaceTiffPages(doc.get(), s, params, source) ==
+                    TiffResult::kLoadFailed;
     }
     pdf::PDF_end_page(doc.get());
     if (!load_failed) ui.ReportFileProgress(100);
@@ -210,16 +237,11 @@ bool BuildAllToOne(const BuildContext& ctx, int* converted_out) {
       const std::string type = ImageType(ext);
       bool last_ok = false;
       if (type == "tiff") {
-        PageRange range =
-            TiffRange(s.multipage_pages, CountTiffPages(doc.get(), source));
-        for (int p = range.first; p <= range.last; ++p) {
-          last_ok = MakePage(doc.get(), s, params, type, source, p);
-          if (!last_ok && !go_on(source)) {
-            stopped = true;
-            break;
-          }
-          if (p != range.last) pdf::PDF_end_page(doc.get());
-        }
+        const TiffResult placed =
+            PlaceTiffPages(doc.get(), s, params, source);
+        last_ok = placed == TiffResult::kPlaced;
+        if (placed == TiffResult::kLoadFailed && !go_on(source))
+          stopped = true;
       } else if (!skipped) {
         last_ok = MakePage(doc.get(), s, params, type, source, 0);
         if (!last_ok && !go_on(source)) stopped = true;

@@ -1,6 +1,7 @@
 #include "engine/build.h"
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -66,6 +67,40 @@ void Tiff2(const std::string& p) {
 }
 void Tiff3(const std::string& p) {
   test::WriteTestTiff(p, {{30, 10}, {40, 10}, {50, 10}});
+}
+// Five LZW pages 30 to 70 points wide; the third page's data is garbled,
+// so that page cannot be read although its directory can.
+void Tiff5ThirdGarbled(const std::string& p) {
+  TIFF* tif = TIFFOpen(p.c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  for (int i = 0; i < 5; ++i) {
+    const int width = 30 + 10 * i, height = 10;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+    std::vector<uint8_t> row(static_cast<size_t>(width));
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) row[x] = uint8_t(x * 7 + y * 3);
+      TIFFWriteScanline(tif, row.data(), y, 0);
+    }
+    TIFFWriteDirectory(tif);
+  }
+  TIFFClose(tif);
+  tif = TIFFOpen(p.c_str(), "r");
+  ASSERT_NE(tif, nullptr);
+  uint64_t* offsets = nullptr;
+  ASSERT_TRUE(TIFFSetDirectory(tif, 2));
+  ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets));
+  const uint64_t at = offsets[0];
+  TIFFClose(tif);
+  std::string bytes = test::ReadFile(p);
+  // Codes past the table's end: LZW refuses them.
+  for (size_t i = at; i < at + 24 && i < bytes.size(); ++i) bytes[i] = '\xff';
+  test::WriteFile(p, bytes);
 }
 
 TEST_F(BuildTest, FieldChecksStopAtTheFirst) {
@@ -197,6 +232,35 @@ TEST_F(BuildTest, TiffPageRanges) {
     settings_.multipage_pages = c.pages;
     EXPECT_TRUE(Run().finished);
     ExpectPages(Pdf("t.pdf"), c.sizes);
+  }
+}
+
+// The pages a count of the loadable pages selects: a page that cannot be
+// read ends the file, in both builds.
+TEST_F(BuildTest, TiffEndsAtItsFirstUnreadablePage) {
+  struct Case {
+    MultipagePages pages;
+    bool all_to_one;
+    Sizes sizes;
+  } cases[] = {{MultipagePages::all, false, {{30, 10}, {40, 10}}},
+               {MultipagePages::first, false, {{30, 10}}},
+               {MultipagePages::last, false, {{40, 10}}},
+               {MultipagePages::all, true, {{30, 10}, {40, 10}, {60, 40}}},
+               {MultipagePages::last, true, {{40, 10}, {60, 40}}}};
+  Row("t.tif", Tiff5ThirdGarbled);
+  Row("u.jpg", Jpeg);
+  settings_.ask_when_target_exists = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.pages) * 10 + c.all_to_one);
+    settings_.multipage_pages = c.pages;
+    settings_.build_type = BuildType::one_to_one;
+    if (c.all_to_one) AllToOne("all");
+    ScriptedUi ui;
+    const RunOutcome outcome = RunBuild({settings_, list_, ui});
+    EXPECT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.converted, 2);
+    EXPECT_TRUE(ui.Of(Kind::yes_no).empty());
+    ExpectPages(Pdf(c.all_to_one ? "all.pdf" : "t.pdf"), c.sizes);
   }
 }
 
