@@ -237,11 +237,9 @@ bool BuildAllToOne(const BuildContext& ctx, int* converted_out) {
       const std::string type = ImageType(ext);
       bool last_ok = false;
       if (type == "tiff") {
-        const TiffResult placed =
-            PlaceTiffPages(doc.get(), s, params, source);
+        const TiffResult placed = PlaceTiffPages(doc.get(), s, params, source);
         last_ok = placed == TiffResult::kPlaced;
-        if (placed == TiffResult::kLoadFailed && !go_on(source))
-          stopped = true;
+        if (placed == TiffResult::kLoadFailed && !go_on(source)) stopped = true;
       } else if (!skipped) {
         last_ok = MakePage(doc.get(), s, params, type, source, 0);
         if (!last_ok && !go_on(source)) stopped = true;

@@ -45,6 +45,8 @@ bool FitsDecodeLimit(uint64_t width, uint64_t height, uint64_t bytes_per_pixel,
 }
 
 bool CopyRange(FILE* f, uint64_t offset, uint64_t length, Sink& out) {
+  const int64_t copied = out.CopyFrom(f, offset, length);
+  if (copied >= 0) return uint64_t(copied) == length;
   if (!SeekTo(f, offset)) return false;
   std::vector<uint8_t> buf(static_cast<size_t>(
       std::min<uint64_t>(kCopyChunk, std::max<uint64_t>(length, 1))));

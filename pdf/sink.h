@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 namespace qb::pdf {
 
@@ -12,6 +13,14 @@ class Sink {
   virtual void Write(const uint8_t* data, size_t size) = 0;
   // Flushes whatever the stage still holds into the next one.
   virtual void Finish() {}
+  // Writes `length` bytes of `in` from `offset` without passing them
+  // through memory, where this stage and the platform can. Returns the
+  // bytes copied (fewer when `in` ends first), or -1 when it cannot (then
+  // nothing is written).
+  virtual int64_t CopyFrom(FILE* /*in*/, uint64_t /*offset*/,
+                           uint64_t /*length*/) {
+    return -1;
+  }
 };
 
 }  // namespace qb::pdf

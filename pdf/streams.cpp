@@ -38,6 +38,26 @@ void FileSink::Write(const uint8_t* data, size_t size) {
   offset_ += size;
 }
 
+int64_t FileSink::CopyFrom(FILE* in, uint64_t offset, uint64_t length) {
+  if (failed_ || !file_) Fail(0);
+  errno = 0;
+  if (std::fflush(file_) != 0) Fail(errno);
+  int error = 0;
+  const int64_t copied = CopyFileRange(in, offset, file_, length, &error);
+  if (copied < 0) {
+    if (error == 0) return -1;
+    Fail(error);
+  }
+  offset_ += uint64_t(copied);
+  // The copy moved the descriptor behind the stream's back.
+#ifdef _WIN32
+  if (_fseeki64(file_, int64_t(offset_), SEEK_SET) != 0) Fail(errno);
+#else
+  if (fseeko(file_, off_t(offset_), SEEK_SET) != 0) Fail(errno);
+#endif
+  return copied;
+}
+
 void FileSink::Skip(uint64_t size) {
   if (failed_ || !file_) Fail(0);
   if (size == 0) return;

@@ -30,6 +30,7 @@ class FileSink : public Sink {
   }
   uint64_t offset() const { return offset_; }
   bool failed() const { return failed_; }
+  int64_t CopyFrom(FILE* in, uint64_t offset, uint64_t length) override;
   // Leaves `size` bytes for WriteAt to fill and goes on after them.
   void Skip(uint64_t size);
   // Fills part of a skipped range; safe on another thread than the one

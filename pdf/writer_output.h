@@ -29,6 +29,14 @@ void RemovePendingOutputs();
 bool CanWriteAt();
 bool WriteAt(FILE* file, uint64_t offset, const uint8_t* data, size_t size);
 
+// Copies `length` bytes of `in` from `offset` to the current position of
+// `out` inside the kernel, no copy passing through this process. Returns
+// the bytes copied (fewer when `in` ends first); -1 with `error` 0 when the
+// platform or the files do not allow it and nothing was written, -1 with
+// `error` set when writing failed.
+int64_t CopyFileRange(FILE* in, uint64_t offset, FILE* out, uint64_t length,
+                      int* error);
+
 // ".<name>.qbtmp-" in the target's folder.
 std::string TempPrefix(const std::string& target);
 

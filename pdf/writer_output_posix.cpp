@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
@@ -91,6 +92,36 @@ bool WriteAt(FILE* file, uint64_t offset, const uint8_t* data, size_t size) {
     offset += uint64_t(n);
   }
   return true;
+}
+
+int64_t CopyFileRange(FILE* in, uint64_t offset, FILE* out, uint64_t length,
+                      int* error) {
+  *error = 0;
+#ifdef __linux__
+  loff_t from = loff_t(offset);
+  uint64_t done = 0;
+  while (done < length) {
+    const size_t want = size_t(std::min<uint64_t>(length - done, 1u << 30));
+    const ssize_t n =
+        copy_file_range(fileno(in), &from, fileno(out), nullptr, want, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      // Files on different file systems, or kinds that cannot: the caller
+      // copies through memory.
+      if (done == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                        errno == EOPNOTSUPP || errno == EBADF))
+        return -1;
+      *error = errno;
+      return -1;
+    }
+    if (n == 0) break;  // the source ended
+    done += uint64_t(n);
+  }
+  return int64_t(done);
+#else
+  (void)in, (void)offset, (void)out, (void)length;
+  return -1;
+#endif
 }
 
 }  // namespace qb::pdf

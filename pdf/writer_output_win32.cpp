@@ -69,4 +69,9 @@ bool CanWriteAt() { return false; }
 
 bool WriteAt(FILE*, uint64_t, const uint8_t*, size_t) { return false; }
 
+int64_t CopyFileRange(FILE*, uint64_t, FILE*, uint64_t, int* error) {
+  *error = 0;
+  return -1;
+}
+
 }  // namespace qb::pdf

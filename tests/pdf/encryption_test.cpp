@@ -264,34 +264,38 @@ TEST_F(EncryptionTest, CopiedImagesDecryptToTheirFileBytes) {
 
 // A copied file that shrinks between loading and placing fails the
 // document with kImageData (from whichever later call meets the error)
-// and publishes nothing.
-TEST(EncryptedCopyTest, SourceShrinkingBeforeItIsCopiedFailsTheDocument) {
-  test::TempDir dir;
-  const std::string path = dir.File("secret.pdf");
-  test::JpegFixture j;
-  j.image = test::Pattern(200, 100, 3);
-  const std::string jpeg = dir.File("shrinks.jpg");
-  test::WriteFile(jpeg, test::EncodeJpeg(j));
-  PdfPtr p = PDF_new();
-  PDF_set_parameter(p.get(), "userpassword", "user");
-  ASSERT_EQ(PDF_open_file(p.get(), path), 1);
-  PDF_begin_page(p.get(), 100, 100);
-  int h = PDF_load_image(p.get(), "jpeg", jpeg, 0, "");
-  ASSERT_GE(h, 0);
-  std::filesystem::resize_file(jpeg, 100);
-  int number = 0;
-  try {
-    PDF_fit_image(p.get(), h, 0, 0, "adjustpage");
-    PDF_close_image(p.get(), h);
-    PDF_end_page(p.get());
-    PDF_close(p.get());
-  } catch (const PdfError& e) {
-    number = e.number();
+// and publishes nothing, whether the copy is encrypted by a worker or made
+// by the kernel.
+TEST(CopiedImageTest, SourceShrinkingBeforeItIsCopiedFailsTheDocument) {
+  for (const char* password : {"user", ""}) {
+    SCOPED_TRACE(password);
+    test::TempDir dir;
+    const std::string path = dir.File("out.pdf");
+    test::JpegFixture j;
+    j.image = test::Pattern(200, 100, 3);
+    const std::string jpeg = dir.File("shrinks.jpg");
+    test::WriteFile(jpeg, test::EncodeJpeg(j));
+    PdfPtr p = PDF_new();
+    if (*password) PDF_set_parameter(p.get(), "userpassword", password);
+    ASSERT_EQ(PDF_open_file(p.get(), path), 1);
+    PDF_begin_page(p.get(), 100, 100);
+    int h = PDF_load_image(p.get(), "jpeg", jpeg, 0, "");
+    ASSERT_GE(h, 0);
+    std::filesystem::resize_file(jpeg, 100);
+    int number = 0;
+    try {
+      PDF_fit_image(p.get(), h, 0, 0, "adjustpage");
+      PDF_close_image(p.get(), h);
+      PDF_end_page(p.get());
+      PDF_close(p.get());
+    } catch (const PdfError& e) {
+      number = e.number();
+    }
+    EXPECT_EQ(number, errnum::kImageData);
+    PDF_delete(p);
+    EXPECT_FALSE(test::FileExists(path));
+    EXPECT_EQ(test::ListDir(dir.path()).size(), 1u) << "temporary file left";
   }
-  EXPECT_EQ(number, errnum::kImageData);
-  PDF_delete(p);
-  EXPECT_FALSE(test::FileExists(path));
-  EXPECT_EQ(test::ListDir(dir.path()).size(), 1u) << "temporary file left";
 }
 
 }  // namespace
