@@ -253,48 +253,72 @@ void ImageEncoder::ReadSource(Stream& s) {
                    "Image data could not be read while writing it");
 }
 
-// Both gaps advance in the same loop so that their ciphers interleave.
-void ImageEncoder::FillGaps(Stream& a, Stream* b) const {
+// Fills the gap of `first`, and of the gap streams queued behind it, two
+// at a time so that their ciphers interleave; each is marked done as it
+// ends, and a lane that frees up takes the next from the queue.
+void ImageEncoder::FillGaps(Stream* first) {
   struct Fill {
-    explicit Fill(Stream& stream) : s(stream) {}
+    explicit Fill(Stream& stream) : s(stream) {
+      if (!s.key.empty()) rc4.emplace(s.key.data(), s.key.size());
+      std::fill(s.key.begin(), s.key.end(), 0);
+      chunk.resize(size_t(std::min<uint64_t>(s.gap_size, 1 << 16)));
+    }
+    bool Busy() const { return !s.error && done < s.gap_size; }
     Stream& s;
     std::optional<Rc4> rc4;
     std::vector<uint8_t> chunk;
     uint64_t done = 0;
-    bool Busy() const { return !s.error && done < s.gap_size; }
   };
-  std::vector<std::unique_ptr<Fill>> fills;
-  for (Stream* s : {&a, b}) {
-    if (!s) continue;
-    auto f = std::make_unique<Fill>(*s);
-    if (!s->key.empty()) f->rc4.emplace(s->key.data(), s->key.size());
-    std::fill(s->key.begin(), s->key.end(), 0);
-    f->chunk.resize(size_t(std::min<uint64_t>(s->gap_size, 1 << 16)));
-    fills.push_back(std::move(f));
-  }
+  auto take = [this]() -> Stream* {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stop_ || queue_.empty() || !queue_.front()->gap) return nullptr;
+    Stream* s = queue_.front();
+    queue_.pop_front();
+    return s;
+  };
+  auto finish = [this](std::unique_ptr<Fill>& lane) {
+    lane->s.source.reset();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      lane->s.done = true;
+    }
+    done_.notify_all();
+    lane.reset();
+  };
+  std::unique_ptr<Fill> lanes[2];
+  lanes[0] = std::make_unique<Fill>(*first);
   for (;;) {
+    for (auto& lane : lanes) {
+      if (lane && !lane->Busy()) finish(lane);
+      if (!lane)
+        if (Stream* s = take()) lane = std::make_unique<Fill>(*s);
+    }
     Fill* ready[2] = {nullptr, nullptr};
     size_t sizes[2] = {0, 0};
     int n = 0;
-    for (auto& f : fills) {
-      if (!f->Busy()) continue;
+    for (auto& lane : lanes) {
+      if (!lane) continue;
+      Fill& f = *lane;
       const size_t size =
-          size_t(std::min<uint64_t>(f->chunk.size(), f->s.gap_size - f->done));
+          size_t(std::min<uint64_t>(f.chunk.size(), f.s.gap_size - f.done));
       bool read = false;
       try {
-        read = f->s.source->ReadRange(f->done, f->chunk.data(), size);
+        read = f.s.source->ReadRange(f.done, f.chunk.data(), size);
       } catch (const std::exception&) {
       }
       if (!read) {
-        f->s.error = std::make_exception_ptr(
+        f.s.error = std::make_exception_ptr(
             PdfError(errnum::kImageData,
                      "Image data could not be read while writing it"));
         continue;
       }
-      ready[n] = f.get();
+      ready[n] = &f;
       sizes[n++] = size;
     }
-    if (n == 0) break;
+    if (n == 0) {
+      if (!lanes[0] && !lanes[1]) return;
+      continue;  // lanes that failed end on the next round
+    }
     if (n == 2 && ready[0]->rc4 && ready[1]->rc4) {
       Rc4::ProcessPair(*ready[0]->rc4, ready[0]->chunk.data(), sizes[0],
                        *ready[1]->rc4, ready[1]->chunk.data(), sizes[1]);
@@ -314,14 +338,9 @@ void ImageEncoder::FillGaps(Stream& a, Stream* b) const {
       f.done += sizes[i];
     }
   }
-  for (auto& f : fills) f->s.source.reset();
 }
 
 void ImageEncoder::Encode(Stream& s) const {
-  if (s.gap) {
-    FillGaps(s, nullptr);
-    return;
-  }
   if (s.level < 0) {
     ReadSource(s);
     if (!s.key.empty() && !s.bytes.empty()) {
@@ -379,15 +398,17 @@ void ImageEncoder::Work() {
       if (stop_) return;
       s = queue_.front();
       queue_.pop_front();
-      if (s->level < 0 && !queue_.empty() && queue_.front()->level < 0 &&
-          queue_.front()->gap == s->gap) {
+      if (s->level < 0 && !s->gap && !queue_.empty() &&
+          queue_.front()->level < 0 && !queue_.front()->gap) {
         pair = queue_.front();
         queue_.pop_front();
       }
     }
-    if (pair && s->gap) {
-      FillGaps(*s, pair);
-    } else if (pair) {
+    if (s->gap) {
+      FillGaps(s);  // marks what it fills done
+      continue;
+    }
+    if (pair) {
       EncryptPair(*s, *pair);
     } else {
       try {

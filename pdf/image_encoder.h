@@ -88,7 +88,7 @@ class ImageEncoder {
   void Work();
   static void ReadSource(Stream& s);
   void Encode(Stream& s) const;
-  void FillGaps(Stream& a, Stream* b) const;
+  void FillGaps(Stream* first);
   void EncryptPair(Stream& a, Stream& b) const;
   size_t BusyLocked(bool encrypted_only) const;
 
