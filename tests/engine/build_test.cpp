@@ -71,35 +71,21 @@ void Tiff3(const std::string& p) {
 // Five LZW pages 30 to 70 points wide; the third page's data is garbled,
 // so that page cannot be read although its directory can.
 void Tiff5ThirdGarbled(const std::string& p) {
-  TIFF* tif = TIFFOpen(p.c_str(), "w");
-  ASSERT_NE(tif, nullptr);
-  for (int i = 0; i < 5; ++i) {
-    const int width = 30 + 10 * i, height = 10;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
-    std::vector<uint8_t> row(static_cast<size_t>(width));
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) row[x] = uint8_t(x * 7 + y * 3);
-      TIFFWriteScanline(tif, row.data(), y, 0);
-    }
-    TIFFWriteDirectory(tif);
-  }
-  TIFFClose(tif);
-  tif = TIFFOpen(p.c_str(), "r");
+  test::WriteTestTiff(p, {{30, 10}, {40, 10}, {50, 10}, {60, 10}, {70, 10}},
+                      COMPRESSION_LZW);
+  TIFF* tif = TIFFOpen(p.c_str(), "r");
   ASSERT_NE(tif, nullptr);
   uint64_t* offsets = nullptr;
+  uint64_t* counts = nullptr;
   ASSERT_TRUE(TIFFSetDirectory(tif, 2));
   ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets));
-  const uint64_t at = offsets[0];
+  ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts));
+  const uint64_t at = offsets[0], end = at + counts[0];
   TIFFClose(tif);
   std::string bytes = test::ReadFile(p);
+  ASSERT_LE(end, bytes.size());
   // Codes past the table's end: LZW refuses them.
-  for (size_t i = at; i < at + 24 && i < bytes.size(); ++i) bytes[i] = '\xff';
+  for (uint64_t i = at; i < end; ++i) bytes[i] = '\xff';
   test::WriteFile(p, bytes);
 }
 

@@ -81,7 +81,8 @@ void WriteTestJpeg(const std::string& path, int width, int height) {
 }
 
 void WriteTestTiff(const std::string& path,
-                   const std::vector<std::pair<int, int>>& page_sizes) {
+                   const std::vector<std::pair<int, int>>& page_sizes,
+                   int compression) {
   TIFF* tif = TIFFOpen(path.c_str(), "w");
   if (!tif) throw std::runtime_error("cannot write " + path);
   for (const auto& [width, height] : page_sizes) {
@@ -91,7 +92,7 @@ void WriteTestTiff(const std::string& path,
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
     std::vector<uint8_t> row(size_t(width), 128);
     for (int y = 0; y < height; ++y) TIFFWriteScanline(tif, row.data(), y, 0);

@@ -12,8 +12,10 @@ namespace qb::test {
 void WriteTestPng(const std::string& path, int width, int height, int dpi = 0);
 void WriteTestJpeg(const std::string& path, int width, int height);
 // A multi-page TIFF, one page per size.
+// 8-bit grey pages; `compression` is a TIFF compression code (1: none).
 void WriteTestTiff(const std::string& path,
-                   const std::vector<std::pair<int, int>>& page_sizes);
+                   const std::vector<std::pair<int, int>>& page_sizes,
+                   int compression = 1);
 // A file whose name promises an image but whose bytes are not one.
 void WriteDamagedImage(const std::string& path);
 
