@@ -191,13 +191,17 @@ TEST(SecurityTest, EncryptDictionaryShape) {
   EXPECT_EQ(StandardSecurity(3, "u", "", 0, id).file_key().size(), 16u);
 }
 
-// The IDAT payloads of a PNG file, joined.
-std::string IdatOf(const std::string& png) {
+// The IDAT payloads of a PNG file, joined, and how many chunks held them.
+std::string IdatOf(const std::string& png, int* chunks) {
   std::string idat;
+  *chunks = 0;
   for (size_t at = 8; at + 12 <= png.size();) {
     const auto* p = reinterpret_cast<const uint8_t*>(png.data() + at);
     const size_t length = size_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
-    if (png.compare(at + 4, 4, "IDAT") == 0) idat += png.substr(at + 8, length);
+    if (png.compare(at + 4, 4, "IDAT") == 0) {
+      idat += png.substr(at + 8, length);
+      ++*chunks;
+    }
     at += 12 + length;
   }
   return idat;
@@ -217,12 +221,16 @@ TEST_F(EncryptionTest, CopiedImagesDecryptToTheirFileBytes) {
     test::WriteFile(files.back(), payloads.back());
   }
   test::PngFixture png;
-  png.width = 120, png.height = 70, png.color_type = PNG_COLOR_TYPE_RGB;
+  // Large enough for libpng to write several IDAT chunks, which the copy
+  // must join.
+  png.width = 400, png.height = 300, png.color_type = PNG_COLOR_TYPE_RGB;
   test::FillPngPattern(png);
   files.push_back(dir_.File("p.png"));
   const std::string png_bytes = test::EncodePng(png);
   test::WriteFile(files.back(), png_bytes);
-  payloads.push_back(IdatOf(png_bytes));
+  int idat_chunks = 0;
+  payloads.push_back(IdatOf(png_bytes, &idat_chunks));
+  ASSERT_GE(idat_chunks, 2);
 
   for (const char* version : {"1.3", "1.4"}) {
     SCOPED_TRACE(version);
