@@ -45,12 +45,10 @@ class ImageData {
   virtual std::vector<uint8_t>* Bytes() { return nullptr; }
   // Replaces `out` with the stream bytes, for a worker to encrypt them.
   // False on a read error.
-  virtual bool ReadAll(std::vector<uint8_t>& out);
-  // True when reading touches nothing but a file of the data's own, so a
-  // worker thread may read it while the caller loads the next image.
-  virtual bool OwnsItsFile() const { return false; }
-  // The number of bytes Write gives, when known without reading and
-  // ReadRange can read them; 0 otherwise.
+  bool ReadAll(std::vector<uint8_t>& out);
+  // The number of bytes Write gives, when ReadRange can read them from a
+  // file of the data's own, so that a worker thread may read them while
+  // the caller loads the next image; 0 otherwise.
   virtual uint64_t Size() const { return 0; }
   // Bytes [offset, offset + size) of what Write gives. False on a read
   // error.

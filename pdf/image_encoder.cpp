@@ -61,9 +61,20 @@ class VectorSink : public Sink {
 }  // namespace
 
 bool ImageData::ReadAll(std::vector<uint8_t>& out) {
-  out.clear();
-  VectorSink sink(out);
-  return Write(sink);
+  const uint64_t size = Size();
+  if (size == 0) {
+    out.clear();
+    VectorSink sink(out);
+    return Write(sink);
+  }
+  if (size > kMaxDecodedBytes) return false;
+  if (out.capacity() < size) {
+    // Room to spare lets a recycled buffer take the next, larger file.
+    out = std::vector<uint8_t>();
+    out.reserve(size_t(size + size / 4));
+  }
+  out.resize(size_t(size));  // not cleared: every byte is read over
+  return ReadRange(0, out.data(), out.size());
 }
 
 ImageEncoder::ImageEncoder(Writer& writer, const StandardSecurity* security,
@@ -136,7 +147,7 @@ bool ImageEncoder::SubmitEncoded(int object, LoadedImage& image) {
   const uint64_t size = image.data->Size();
   if (std::vector<uint8_t>* held = image.data->Bytes()) {
     s->bytes = std::move(*held);
-  } else if (image.data->OwnsItsFile() && size > 0 && writer_.CanFillGaps()) {
+  } else if (size > 0 && writer_.CanFillGaps()) {
     s->gap = true;
     s->gap_size = size;
     s->gap_at = writer_.WriteStreamGap(object, s->dict, size);
@@ -146,7 +157,7 @@ bool ImageEncoder::SubmitEncoded(int object, LoadedImage& image) {
       s->bytes = std::move(spare_.back());
       spare_.pop_back();  // ReadAll overwrites it; clearing would cost a memset
     }
-    if (image.data->OwnsItsFile()) {
+    if (size > 0) {
       // Reading is half the cost of an encrypted copy: the worker does it.
       s->source = std::move(image.data);
     } else {
@@ -361,66 +372,28 @@ void ImageEncoder::Encode(Stream& s) const {
   }
 }
 
-void ImageEncoder::EncryptPair(Stream& a, Stream& b) const {
-  for (Stream* s : {&a, &b}) {
-    try {
-      ReadSource(*s);
-    } catch (...) {
-      s->error = std::current_exception();
-    }
-  }
-  if (!a.error && !b.error && !a.key.empty() && !b.key.empty()) {
-    Rc4 ra(a.key.data(), a.key.size());
-    Rc4 rb(b.key.data(), b.key.size());
-    Rc4::ProcessPair(ra, a.bytes.data(), a.bytes.size(), rb, b.bytes.data(),
-                     b.bytes.size());
-    std::fill(a.key.begin(), a.key.end(), 0);
-    std::fill(b.key.begin(), b.key.end(), 0);
-    return;
-  }
-  for (Stream* s : {&a, &b}) {
-    if (s->error) continue;
-    try {
-      Encode(*s);
-    } catch (...) {
-      s->error = std::current_exception();
-    }
-  }
-}
-
 void ImageEncoder::Work() {
   for (;;) {
     Stream* s = nullptr;
-    Stream* pair = nullptr;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
       if (stop_) return;
       s = queue_.front();
       queue_.pop_front();
-      if (s->level < 0 && !s->gap && !queue_.empty() &&
-          queue_.front()->level < 0 && !queue_.front()->gap) {
-        pair = queue_.front();
-        queue_.pop_front();
-      }
     }
     if (s->gap) {
       FillGaps(s);  // marks what it fills done
       continue;
     }
-    if (pair) {
-      EncryptPair(*s, *pair);
-    } else {
-      try {
-        Encode(*s);
-      } catch (...) {
-        s->error = std::current_exception();
-      }
+    try {
+      Encode(*s);
+    } catch (...) {
+      s->error = std::current_exception();
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);
       s->done = true;
-      if (pair) pair->done = true;
     }
     done_.notify_all();
   }

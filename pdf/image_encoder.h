@@ -37,7 +37,7 @@ class ImageEncoder {
   // Queues image `object` (and its soft mask) and takes its data.
   void Submit(int object, LoadedImage& image, int level, bool allow_soft_mask);
   // Queues an image whose data is already encoded (and has no soft mask)
-  // for encryption only. Data that owns its file is read by the worker, in
+  // for encryption only. Data with a Size() is read by the worker, in
   // parallel with the caller's next load, and where the platform allows,
   // written by it straight into a gap left in the file, so it needs no
   // buffer; a read error there is raised by a later Flush as kImageData,
@@ -89,7 +89,6 @@ class ImageEncoder {
   static void ReadSource(Stream& s);
   void Encode(Stream& s) const;
   void FillGaps(Stream* first);
-  void EncryptPair(Stream& a, Stream& b) const;
   size_t BusyLocked(bool encrypted_only) const;
 
   Writer& writer_;

@@ -85,18 +85,6 @@ class JpegData : public ImageData {
   bool Write(Sink& out) override {
     return raster::CopyRange(file_.get(), 0, length_, out);
   }
-  bool ReadAll(std::vector<uint8_t>& out) override {
-    if (length_ > kMaxDecodedBytes || !raster::SeekTo(file_.get(), 0))
-      return false;
-    if (out.capacity() < length_) {
-      // Room to spare lets a recycled buffer take the next, larger file.
-      out = std::vector<uint8_t>();
-      out.reserve(size_t(length_ + length_ / 4));
-    }
-    out.resize(size_t(length_));
-    return std::fread(out.data(), 1, out.size(), file_.get()) == out.size();
-  }
-  bool OwnsItsFile() const override { return true; }
   uint64_t Size() const override { return length_; }
   bool ReadRange(uint64_t offset, uint8_t* out, size_t size) override {
     return offset <= length_ && size <= length_ - offset &&

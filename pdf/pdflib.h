@@ -53,7 +53,8 @@ void PDF_delete(PdfPtr& p);
 // Keys: "compatibility" ("1.3"/"1.4"), "userpassword", "masterpassword",
 // "permissions", "base", "openmode", "hidetoolbar", "hidemenubar",
 // "hidewindowui", "displaydoctitle", "openaction".
-void PDF_set_parameter(PDF* p, const std::string& key, const std::string& value);
+void PDF_set_parameter(PDF* p, const std::string& key,
+                       const std::string& value);
 // Key: "compress", 0 to 9; streams made afterwards use that level.
 void PDF_set_value(PDF* p, const std::string& key, double value);
 void PDF_set_info(PDF* p, const std::string& key, const std::string& value);

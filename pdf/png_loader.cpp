@@ -129,21 +129,6 @@ class IdatData : public ImageData {
     }
     return true;
   }
-  bool ReadAll(std::vector<uint8_t>& out) override {
-    const uint64_t total = Size();
-    if (total > kMaxDecodedBytes) return false;
-    // Sized, not cleared: a recycled buffer is overwritten anyway.
-    out.resize(size_t(total));
-    size_t at = 0;
-    for (const Range& r : idat_) {
-      if (!raster::SeekTo(file_.get(), r.offset) ||
-          std::fread(out.data() + at, 1, r.length, file_.get()) != r.length)
-        return false;
-      at += r.length;
-    }
-    return true;
-  }
-  bool OwnsItsFile() const override { return true; }
   uint64_t Size() const override {
     uint64_t total = 0;
     for (const Range& r : idat_) total += r.length;

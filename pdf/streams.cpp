@@ -48,27 +48,24 @@ int64_t FileSink::CopyFrom(FILE* in, uint64_t offset, uint64_t length) {
     if (error == 0) return -1;
     Fail(error);
   }
-  offset_ += uint64_t(copied);
   // The copy moved the descriptor behind the stream's back.
-#ifdef _WIN32
-  if (_fseeki64(file_, int64_t(offset_), SEEK_SET) != 0) Fail(errno);
-#else
-  if (fseeko(file_, off_t(offset_), SEEK_SET) != 0) Fail(errno);
-#endif
+  MoveTo(offset_ + uint64_t(copied));
   return copied;
 }
 
 void FileSink::Skip(uint64_t size) {
   if (failed_ || !file_) Fail(0);
-  if (size == 0) return;
+  if (size > 0) MoveTo(offset_ + size);
+}
+
+void FileSink::MoveTo(uint64_t offset) {
   errno = 0;
-  const uint64_t end = offset_ + size;
 #ifdef _WIN32
-  if (_fseeki64(file_, int64_t(end), SEEK_SET) != 0) Fail(errno);
+  if (_fseeki64(file_, int64_t(offset), SEEK_SET) != 0) Fail(errno);
 #else
-  if (fseeko(file_, off_t(end), SEEK_SET) != 0) Fail(errno);
+  if (fseeko(file_, off_t(offset), SEEK_SET) != 0) Fail(errno);
 #endif
-  offset_ = end;
+  offset_ = offset;
 }
 
 void FileSink::WriteAt(uint64_t offset, const uint8_t* data,

@@ -42,6 +42,8 @@ class FileSink : public Sink {
 
  private:
   [[noreturn]] void Fail(int error);
+  // Seeks the stream to `offset`, which becomes the next byte written.
+  void MoveTo(uint64_t offset);
 
   FILE* file_;
   uint64_t offset_ = 0;
