@@ -50,13 +50,13 @@ int LoadTiffPage(PDF* doc, const std::string& source, int page) {
   return pdf::PDF_load_image(doc, "tiff", source, 0, PageOption(page));
 }
 
-// Begins a page and places a loaded image (or TIFF page) on it, then closes
-// the image. The page stays open.
-void PlaceLoadedPage(PDF* doc, const ConversionSettings& s,
-                     DocumentParams& params, const std::string& type,
-                     int image) {
+void BeginImagePage(PDF* doc, const ConversionSettings& s,
+                    DocumentParams& params, const std::string& type) {
   BeginPage(doc, s);
   if (type == "tiff") SetPageCompression(s, params);
+}
+
+void PlaceAndClose(PDF* doc, const ConversionSettings& s, int image) {
   PlaceImage(doc, image, s);
   pdf::PDF_close_image(doc, image);
 }
@@ -66,13 +66,11 @@ void PlaceLoadedPage(PDF* doc, const ConversionSettings& s,
 bool MakePage(PDF* doc, const ConversionSettings& s, DocumentParams& params,
               const std::string& type, const std::string& source,
               int tiff_page) {
-  BeginPage(doc, s);
-  if (type == "tiff") SetPageCompression(s, params);
+  BeginImagePage(doc, s, params, type);
   int image = pdf::PDF_load_image(doc, type, source, 0,
                                   type == "tiff" ? PageOption(tiff_page) : "");
   if (image == -1) return false;
-  PlaceImage(doc, image, s);
-  pdf::PDF_close_image(doc, image);
+  PlaceAndClose(doc, s, image);
   return true;
 }
 
@@ -107,7 +105,8 @@ TiffResult PlaceTiffPages(PDF* doc, const ConversionSettings& s,
         MakePage(doc, s, params, "tiff", source, 0);
         return TiffResult::kLoadFailed;
       }
-      PlaceLoadedPage(doc, s, params, "tiff", kept);
+      BeginImagePage(doc, s, params, "tiff");
+      PlaceAndClose(doc, s, kept);
       return TiffResult::kPlaced;
     }
     case MultipagePages::all:
@@ -116,7 +115,8 @@ TiffResult PlaceTiffPages(PDF* doc, const ConversionSettings& s,
   int image = LoadTiffPage(doc, source, 1);
   if (image == -1) return TiffResult::kNoPages;
   for (int page = 1;; ++page) {
-    PlaceLoadedPage(doc, s, params, "tiff", image);
+    BeginImagePage(doc, s, params, "tiff");
+    PlaceAndClose(doc, s, image);
     image = LoadTiffPage(doc, source, page + 1);
     if (image == -1) return TiffResult::kPlaced;
     pdf::PDF_end_page(doc);
