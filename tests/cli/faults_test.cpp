@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "support/engine_fixtures.h"
+#include "support/fixtures_bmp_tiff.h"
 #include "support/fixtures_jpeg_png_gif.h"
 #include "support/test_support.h"
 
@@ -57,45 +58,23 @@ std::string Noise(size_t size, uint32_t seed) {
 
 // A 24-bit BMP header for width x height followed by `data`.
 std::string BmpWith(int32_t width, int32_t height, const std::string& data) {
-  std::string b = "BM";
-  Le32(b, uint32_t(54 + data.size()));
-  Le32(b, 0);
-  Le32(b, 54);
-  Le32(b, 40);
-  Le32(b, uint32_t(width));
-  Le32(b, uint32_t(height));
-  Le16(b, 1);
-  Le16(b, 24);
-  Le32(b, 0);
-  Le32(b, uint32_t(data.size()));
-  Le32(b, 0);
-  Le32(b, 0);
-  Le32(b, 0);
-  Le32(b, 0);
-  return b + data;
+  test::BmpFixture f;
+  f.width = width;
+  f.height = height;
+  f.raw_data = data;
+  return test::EncodeBmp(f);
 }
 
 // An RLE8 BMP that claims 400 MB (within the bound) but whose stream stops
 // after one run.
 std::string TruncatedRleBmp() {
-  std::string b = "BM";
-  Le32(b, 64);
-  Le32(b, 0);
-  Le32(b, 62);
-  Le32(b, 40);
-  Le32(b, 20000);
-  Le32(b, 20000);
-  Le16(b, 1);
-  Le16(b, 8);
-  Le32(b, 1);
-  Le32(b, 2);
-  Le32(b, 0);
-  Le32(b, 0);
-  Le32(b, 2);
-  Le32(b, 0);
-  Le32(b, 0);
-  Le32(b, 0xFFFFFF);
-  return b + "\x05\x01";
+  test::BmpFixture f;
+  f.width = f.height = 20000;
+  f.bits = 8;
+  f.compression = 1;
+  f.palette = {0, 0, 0, 255, 255, 255};
+  f.raw_data = "\x05\x01";
+  return test::EncodeBmp(f);
 }
 
 std::string NoisyBmp(int width, int height, uint32_t seed) {
