@@ -1,5 +1,6 @@
 #include "pdf/rc4.h"
 
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -22,43 +23,65 @@ Rc4::~Rc4() {
   for (int i = 0; i < 256; ++i) s[i] = 0;
 }
 
+namespace {
+
+// One step of the generator: the next key stream byte.
+inline uint32_t Next(uint32_t* s, uint32_t& i, uint32_t& j) {
+  i = (i + 1) & 255;
+  const uint32_t si = s[i];
+  j = (j + si) & 255;
+  const uint32_t sj = s[j];
+  s[i] = sj;
+  s[j] = si;
+  return s[(si + sj) & 255] & 255;
+}
+
+// Eight key stream bytes gathered into one word and applied with one load
+// and one store: the store port, not the cipher's arithmetic, limits RC4.
+inline uint64_t Next8(uint32_t* s, uint32_t& i, uint32_t& j) {
+  uint64_t k = 0;
+#pragma GCC unroll 8
+  for (int b = 0; b < 8; ++b) k |= uint64_t(Next(s, i, j)) << (8 * b);
+  return k;
+}
+
+inline void Xor8(const uint8_t* in, uint8_t* out, uint64_t k) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  k = __builtin_bswap64(k);
+#endif
+  uint64_t w;
+  std::memcpy(&w, in, 8);
+  w ^= k;
+  std::memcpy(out, &w, 8);
+}
+
+}  // namespace
+
 void Rc4::Process(const uint8_t* in, uint8_t* out, size_t size) {
   uint32_t i = i_, j = j_;
   uint32_t* s = s_;
-  for (size_t n = 0; n < size; ++n) {
-    i = (i + 1) & 255;
-    const uint32_t si = s[i];
-    j = (j + si) & 255;
-    const uint32_t sj = s[j];
-    s[i] = sj;
-    s[j] = si;
-    out[n] = uint8_t(in[n] ^ s[(si + sj) & 255]);
-  }
+  size_t n = 0;
+  for (; n + 8 <= size; n += 8) Xor8(in + n, out + n, Next8(s, i, j));
+  for (; n < size; ++n) out[n] = uint8_t(in[n] ^ Next(s, i, j));
   i_ = i;
   j_ = j;
 }
 
 void Rc4::ProcessPair(Rc4& a, uint8_t* a_data, size_t a_size, Rc4& b,
                       uint8_t* b_data, size_t b_size) {
-  const size_t both = a_size < b_size ? a_size : b_size;
+  const size_t both = (a_size < b_size ? a_size : b_size) & ~size_t(7);
   uint32_t ai = a.i_, aj = a.j_, bi = b.i_, bj = b.j_;
   uint32_t* as = a.s_;
   uint32_t* bs = b.s_;
-  for (size_t n = 0; n < both; ++n) {
-    ai = (ai + 1) & 255;
-    bi = (bi + 1) & 255;
-    const uint32_t asi = as[ai];
-    const uint32_t bsi = bs[bi];
-    aj = (aj + asi) & 255;
-    bj = (bj + bsi) & 255;
-    const uint32_t asj = as[aj];
-    const uint32_t bsj = bs[bj];
-    as[ai] = asj;
-    bs[bi] = bsj;
-    as[aj] = asi;
-    bs[bj] = bsi;
-    a_data[n] ^= uint8_t(as[(asi + asj) & 255]);
-    b_data[n] ^= uint8_t(bs[(bsi + bsj) & 255]);
+  for (size_t n = 0; n < both; n += 8) {
+    uint64_t ka = 0, kb = 0;
+#pragma GCC unroll 8
+    for (int q = 0; q < 8; ++q) {
+      ka |= uint64_t(Next(as, ai, aj)) << (8 * q);
+      kb |= uint64_t(Next(bs, bi, bj)) << (8 * q);
+    }
+    Xor8(a_data + n, a_data + n, ka);
+    Xor8(b_data + n, b_data + n, kb);
   }
   a.i_ = ai, a.j_ = aj, b.i_ = bi, b.j_ = bj;
   a.Process(a_data + both, a_data + both, a_size - both);

@@ -16,7 +16,7 @@ class Rc4 {
   // in and out may be the same buffer.
   void Process(const uint8_t* in, uint8_t* out, size_t size);
   // Encrypts two buffers in place with their own ciphers. One RC4 is a
-  // chain of dependent loads; two interleaved keep the core about 1.6
+  // chain of dependent loads; two interleaved keep the core about 1.7
   // times as busy.
   static void ProcessPair(Rc4& a, uint8_t* a_data, size_t a_size, Rc4& b,
                           uint8_t* b_data, size_t b_size);

@@ -101,6 +101,14 @@ TEST(Rc4Test, Rfc6229KeyStream) {
   rc4.Process(zeros.data(), zeros.data(), zeros.size());
   for (const Case& c : kCases)
     EXPECT_EQ(Hex(zeros.data() + c.offset, 16), c.stream) << c.offset;
+  // Separate, unaligned input and output, in odd-sized calls.
+  std::vector<uint8_t> in(4113, 0), out(4115, 0xff);
+  Rc4 again(key, sizeof key);
+  for (size_t at = 0; at < 4112; at += 1021)
+    again.Process(in.data() + 1 + at, out.data() + 3 + at,
+                  std::min<size_t>(1021, 4112 - at));
+  for (const Case& c : kCases)
+    EXPECT_EQ(Hex(out.data() + 3 + c.offset, 16), c.stream) << c.offset;
 }
 
 std::vector<uint8_t> Pattern(size_t size) {
