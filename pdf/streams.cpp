@@ -23,11 +23,19 @@ FileSink::~FileSink() {
   if (file_) std::fclose(file_);
 }
 
-void FileSink::Fail(int error) {
-  failed_ = true;
+namespace {
+
+PdfError WriteError(int error) {
   std::string text = "Couldn't write PDF output";
   if (error != 0) text += std::string(" (") + std::strerror(error) + ")";
-  throw PdfError(errnum::kWriteFailed, text);
+  return PdfError(errnum::kWriteFailed, text);
+}
+
+}  // namespace
+
+void FileSink::Fail(int error) {
+  failed_ = true;
+  throw WriteError(error);
 }
 
 void FileSink::Write(const uint8_t* data, size_t size) {
@@ -71,12 +79,8 @@ void FileSink::MoveTo(uint64_t offset) {
 void FileSink::WriteAt(uint64_t offset, const uint8_t* data,
                        size_t size) const {
   errno = 0;
-  if (!file_ || !pdf::WriteAt(file_, offset, data, size)) {
-    const int error = errno;
-    std::string text = "Couldn't write PDF output";
-    if (error != 0) text += std::string(" (") + std::strerror(error) + ")";
-    throw PdfError(errnum::kWriteFailed, text);
-  }
+  if (!file_ || !pdf::WriteAt(file_, offset, data, size))
+    throw WriteError(errno);
 }
 
 void FileSink::Close(bool durable) {

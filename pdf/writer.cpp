@@ -134,12 +134,17 @@ void Writer::EndStream() {
   EndObject();
 }
 
-void Writer::WriteWholeStream(int object, const std::string& dict,
-                              const uint8_t* bytes, size_t size) {
+void Writer::BeginKnownStream(int object, const std::string& dict,
+                              uint64_t size) {
   if (stream_) throw std::logic_error("nested PDF stream");
   BeginObject(object);
   Raw("<<" + (dict.empty() ? "" : " " + dict) + " /Length " +
       std::to_string(size) + " >>\nstream\n");
+}
+
+void Writer::WriteWholeStream(int object, const std::string& dict,
+                              const uint8_t* bytes, size_t size) {
+  BeginKnownStream(object, dict, size);
   file_->Write(bytes, size);
   Raw("\nendstream");
   EndObject();
@@ -147,10 +152,7 @@ void Writer::WriteWholeStream(int object, const std::string& dict,
 
 uint64_t Writer::WriteStreamGap(int object, const std::string& dict,
                                 uint64_t size) {
-  if (stream_) throw std::logic_error("nested PDF stream");
-  BeginObject(object);
-  Raw("<<" + (dict.empty() ? "" : " " + dict) + " /Length " +
-      std::to_string(size) + " >>\nstream\n");
+  BeginKnownStream(object, dict, size);
   const uint64_t at = file_->offset();
   file_->Skip(size);
   Raw("\nendstream");
@@ -165,24 +167,26 @@ void Writer::WriteMemoryStream(int object, const std::string& dict,
   // A zlib stream per call would allocate and clear its tables each time;
   // page content is small and already whole.
   Deflated packed;
-  std::vector<uint8_t> copy;
-  uint8_t* data = nullptr;
   std::string head = dict;
   if (level >= 0) {
     packed = DeflateWhole(bytes, size, level);
-    data = packed.bytes.get();
+    bytes = packed.bytes.get();
     size = packed.size;
     head += std::string(head.empty() ? "" : " ") + "/Filter /FlateDecode";
-  } else {
-    copy.assign(bytes, bytes + size);
-    data = copy.data();
   }
+  std::vector<uint8_t> copy;  // only for the caller's bytes, which are const
   if (security_ && size > 0) {
+    uint8_t* out = packed.bytes.get();
+    if (!out) {
+      copy.resize(size);
+      out = copy.data();
+    }
     std::vector<uint8_t> key = security_->ObjectKey(object);
-    Rc4(key.data(), key.size()).Process(data, data, size);
+    Rc4(key.data(), key.size()).Process(bytes, out, size);
     std::fill(key.begin(), key.end(), 0);
+    bytes = out;
   }
-  WriteWholeStream(object, head, data, size);
+  WriteWholeStream(object, head, bytes, size);
 }
 
 void Writer::Finish(int root, int info, int encrypt, const std::string& id) {

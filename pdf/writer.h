@@ -66,6 +66,8 @@ class Writer {
   void Close(bool durable) { file_->Close(durable); }
 
  private:
+  // Object header of a stream whose length is known up front.
+  void BeginKnownStream(int object, const std::string& dict, uint64_t size);
   std::unique_ptr<FileSink> file_;
   const StandardSecurity* security_ = nullptr;
   std::vector<uint64_t> offsets_;  // index = object number - 1; 0 = unwritten

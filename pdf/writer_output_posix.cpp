@@ -79,6 +79,7 @@ void RemoveFile(const std::string& path) {
   unlink(path.c_str());
   UntrackPendingOutput(path);
 }
+
 bool CanWriteAt() { return true; }
 
 bool WriteAt(FILE* file, uint64_t offset, const uint8_t* data, size_t size) {

@@ -63,6 +63,7 @@ void RemoveFile(const std::string& path) {
   UntrackPendingOutput(path);
   DeleteFileA(path.c_str());
 }
+
 // A positioned WriteFile on the C runtime's synchronous handle would move
 // the position the runtime appends at.
 bool CanWriteAt() { return false; }
