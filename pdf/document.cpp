@@ -303,16 +303,12 @@ void PDF::FitImage(int handle, double x, double y, const std::string& options) {
       // while the next image is read.
       const bool read = encoder_->SubmitEncoded(object, *image.pending);
       image.pending.reset();
-      if (!read)
-        throw PdfError(errnum::kImageData,
-                       "Image data could not be read while writing it");
+      if (!read) throw ImageDataError();
     } else {
       bool written =
           WriteImage(*writer_, object, *image.pending, level_, soft_mask);
       image.pending.reset();
-      if (!written)
-        throw PdfError(errnum::kImageData,
-                       "Image data could not be read while writing it");
+      if (!written) throw ImageDataError();
     }
     image.object = object;
     encoder_->Flush(SIZE_MAX);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
-#include <optional>
+#include <stdexcept>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -59,6 +59,11 @@ class VectorSink : public Sink {
 };
 
 }  // namespace
+
+PdfError ImageDataError() {
+  return PdfError(errnum::kImageData,
+                  "Image data could not be read while writing it");
+}
 
 bool ImageData::ReadAll(std::vector<uint8_t>& out) {
   const uint64_t size = Size();
@@ -140,6 +145,7 @@ void ImageEncoder::Submit(int object, LoadedImage& image, int level,
 }
 
 bool ImageEncoder::SubmitEncoded(int object, LoadedImage& image) {
+  if (!security_) throw std::logic_error("nothing to encrypt");
   auto s = std::make_unique<Stream>();
   s->object = object;
   s->dict = ImageDictionary(writer_, object, image, 0);
@@ -169,7 +175,7 @@ bool ImageEncoder::SubmitEncoded(int object, LoadedImage& image) {
     }
   }
   image.data.reset();
-  if (security_) s->key = security_->ObjectKey(object);
+  s->key = security_->ObjectKey(object);
   Job job;
   job.streams.push_back(std::move(s));
   Queue(std::move(job));
@@ -259,9 +265,7 @@ void ImageEncoder::ReadSource(Stream& s) {
   } catch (const std::exception&) {
   }
   s.source.reset();
-  if (!read)
-    throw PdfError(errnum::kImageData,
-                   "Image data could not be read while writing it");
+  if (!read) throw ImageDataError();
 }
 
 // Fills the gap of `first`, and of the gap streams queued behind it, two
@@ -269,14 +273,14 @@ void ImageEncoder::ReadSource(Stream& s) {
 // ends, and a lane that frees up takes the next from the queue.
 void ImageEncoder::FillGaps(Stream* first) {
   struct Fill {
-    explicit Fill(Stream& stream) : s(stream) {
-      if (!s.key.empty()) rc4.emplace(s.key.data(), s.key.size());
+    // Only encrypted copies leave gaps, so every stream here has a key.
+    explicit Fill(Stream& stream) : s(stream), rc4(s.key.data(), s.key.size()) {
       std::fill(s.key.begin(), s.key.end(), 0);
       chunk.resize(size_t(std::min<uint64_t>(s.gap_size, 1 << 16)));
     }
     bool Busy() const { return !s.error && done < s.gap_size; }
     Stream& s;
-    std::optional<Rc4> rc4;
+    Rc4 rc4;
     std::vector<uint8_t> chunk;
     uint64_t done = 0;
   };
@@ -318,9 +322,7 @@ void ImageEncoder::FillGaps(Stream* first) {
       } catch (const std::exception&) {
       }
       if (!read) {
-        f.s.error = std::make_exception_ptr(
-            PdfError(errnum::kImageData,
-                     "Image data could not be read while writing it"));
+        f.s.error = std::make_exception_ptr(ImageDataError());
         continue;
       }
       ready[n] = &f;
@@ -330,15 +332,12 @@ void ImageEncoder::FillGaps(Stream* first) {
       if (!lanes[0] && !lanes[1]) return;
       continue;  // lanes that failed end on the next round
     }
-    if (n == 2 && ready[0]->rc4 && ready[1]->rc4) {
-      Rc4::ProcessPair(*ready[0]->rc4, ready[0]->chunk.data(), sizes[0],
-                       *ready[1]->rc4, ready[1]->chunk.data(), sizes[1]);
-    } else {
-      for (int i = 0; i < n; ++i)
-        if (ready[i]->rc4)
-          ready[i]->rc4->Process(ready[i]->chunk.data(), ready[i]->chunk.data(),
-                                 sizes[i]);
-    }
+    if (n == 2)
+      Rc4::ProcessPair(ready[0]->rc4, ready[0]->chunk.data(), sizes[0],
+                       ready[1]->rc4, ready[1]->chunk.data(), sizes[1]);
+    else
+      ready[0]->rc4.Process(ready[0]->chunk.data(), ready[0]->chunk.data(),
+                            sizes[0]);
     for (int i = 0; i < n; ++i) {
       Fill& f = *ready[i];
       try {
@@ -354,7 +353,7 @@ void ImageEncoder::FillGaps(Stream* first) {
 void ImageEncoder::Encode(Stream& s) const {
   if (s.level < 0) {
     ReadSource(s);
-    if (!s.key.empty() && !s.bytes.empty()) {
+    if (!s.bytes.empty()) {
       Rc4 rc4(s.key.data(), s.key.size());
       rc4.Process(s.bytes.data(), s.bytes.data(), s.bytes.size());
     }

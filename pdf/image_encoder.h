@@ -17,10 +17,14 @@
 #include "pdf/deflate.h"
 #include "pdf/image.h"
 #include "pdf/page_buffers.h"
+#include "pdf/pdflib.h"
 #include "pdf/security.h"
 #include "pdf/writer.h"
 
 namespace qb::pdf {
+
+// kImageData: an image's data could not be read when it was written.
+PdfError ImageDataError();
 
 class ImageEncoder {
  public:
