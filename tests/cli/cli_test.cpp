@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "cli/cli_fixture.h"
 #include "support/engine_fixtures.h"
 #include "support/test_support.h"
 
@@ -13,25 +14,7 @@ using test::ShellQuote;
 using Sizes = std::vector<std::pair<double, double>>;
 using Texts = std::vector<std::string>;
 
-class CliTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-#ifdef _WIN32
-    GTEST_SKIP() << "runs the native console program";
-#endif
-    in_ = dir_.File("in");
-    std::filesystem::create_directory(in_);
-  }
-  // Runs the program inside the test folder.
-  test::CommandResult Cli(const std::string& args) {
-    return test::RunCommand("cd " + ShellQuote(dir_.path()) + " && " +
-                            ShellQuote(QB_CLI_PATH) + " " + args);
-  }
-  std::string In(const std::string& name) { return in_ + "/" + name; }
-
-  test::TempDir dir_;
-  std::string in_;
-};
+using CliTest = test::CliFixture;
 
 TEST_F(CliTest, UsageErrorsBuildNothing) {
   test::WriteTestJpeg(In("a.jpg"), 8, 8);

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "cli/cli_fixture.h"
 #include "support/engine_fixtures.h"
 #include "support/fixtures_bmp_tiff.h"
 #include "support/fixtures_jpeg_png_gif.h"
@@ -31,14 +32,6 @@ using test::ShellQuote;
 using Sizes = std::vector<std::pair<double, double>>;
 using Texts = std::vector<std::string>;
 
-void Le16(std::string& b, uint32_t v) {
-  b += char(v & 0xFF);
-  b += char((v >> 8) & 0xFF);
-}
-void Le32(std::string& b, uint32_t v) {
-  Le16(b, v & 0xFFFF);
-  Le16(b, v >> 16);
-}
 void Be32(std::string& b, uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) b += char((v >> shift) & 0xFF);
 }
@@ -129,7 +122,7 @@ std::string HugeGif() {
 std::string TiffWith(uint32_t width, uint32_t height, uint16_t compression,
                      uint32_t byte_count) {
   std::string b = std::string("II*\0", 4);
-  Le32(b, 8);
+  test::PutLe32(b, 8);
   struct Entry {
     uint16_t tag, type;
     uint32_t value;
@@ -138,19 +131,19 @@ std::string TiffWith(uint32_t width, uint32_t height, uint16_t compression,
       {256, 4, width},       {257, 4, height}, {258, 3, 8},
       {259, 3, compression}, {262, 3, 1},      {273, 4, 122},
       {277, 3, 1},           {278, 4, height}, {279, 4, byte_count}};
-  Le16(b, 9);
+  test::PutLe16(b, 9);
   for (const Entry& e : entries) {
-    Le16(b, e.tag);
-    Le16(b, e.type);
-    Le32(b, 1);
+    test::PutLe16(b, e.tag);
+    test::PutLe16(b, e.type);
+    test::PutLe32(b, 1);
     if (e.type == 3) {
-      Le16(b, e.value);
-      Le16(b, 0);
+      test::PutLe16(b, e.value);
+      test::PutLe16(b, 0);
     } else {
-      Le32(b, e.value);
+      test::PutLe32(b, e.value);
     }
   }
-  Le32(b, 0);
+  test::PutLe32(b, 0);
   return b + std::string(16, '\x80');
 }
 
@@ -191,21 +184,8 @@ size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-class FaultsTest : public ::testing::Test {
+class FaultsTest : public test::CliFixture {
  protected:
-  void SetUp() override {
-#ifdef _WIN32
-    GTEST_SKIP() << "runs the native console program";
-#endif
-    in_ = dir_.File("in");
-    fs::create_directory(in_);
-  }
-  test::CommandResult Cli(const std::string& args,
-                          const std::string& prefix = "") {
-    return test::RunCommand("cd " + ShellQuote(dir_.path()) + " && " + prefix +
-                            ShellQuote(QB_CLI_PATH) + " " + args);
-  }
-  std::string In(const std::string& name) { return in_ + "/" + name; }
   // Page sizes as pdfinfo reads them, one list per file, in one shell run.
   std::vector<Sizes> PageSizes(const std::vector<std::string>& pdfs) {
     std::string script;
@@ -227,9 +207,6 @@ class FaultsTest : public ::testing::Test {
     }
     return all;
   }
-
-  test::TempDir dir_;
-  std::string in_;
 };
 
 TEST_F(FaultsTest, FullDiskKeepsTargetAndLeavesNoTemporaryFile) {
@@ -241,30 +218,33 @@ TEST_F(FaultsTest, FullDiskKeepsTargetAndLeavesNoTemporaryFile) {
   const std::string says = "Build Error: Couldn't write " + full +
                            "/a.pdf.\nEnsure your free disk space is enough!\n";
 
-  test::CommandResult r =
-      Cli("--overwrite --out-dir " + ShellQuote(full) + " in/a.bmp");
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
-  EXPECT_EQ(test::ReadFile(full + "/a.pdf"), "precious a");
-  EXPECT_EQ(test::ListDir(full), Texts{"a.pdf"});
-
-  r = Cli("--overwrite -o " + ShellQuote(full + "/a.pdf") + " in/a.bmp");
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
-  EXPECT_EQ(test::ReadFile(full + "/a.pdf"), "precious a");
-  EXPECT_EQ(test::ListDir(full), Texts{"a.pdf"});
+  for (const std::string& target :
+       {"--out-dir " + ShellQuote(full), "-o " + ShellQuote(full + "/a.pdf")}) {
+    SCOPED_TRACE(target);
+    test::CommandResult r = Cli("--overwrite " + target + " in/a.bmp");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+    EXPECT_EQ(test::ReadFile(full + "/a.pdf"), "precious a");
+    EXPECT_EQ(test::ListDir(full), Texts{"a.pdf"});
+  }
 }
 
 TEST_F(FaultsTest, MissingOrReadOnlyTargetFolder) {
+  // Each target option names its own failure.
+  auto expect_fails = [this](const std::string& folder,
+                             const std::string& options) {
+    SCOPED_TRACE(folder);
+    test::CommandResult r = Cli(options + "--out-dir " + folder + " in/a.jpg");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("Error: Create PDF file failed.\n"), std::string::npos)
+        << r.err;
+    r = Cli(options + "-o " + folder + "/a.pdf in/a.jpg");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("Error: Open PDF file failed.\n"), std::string::npos)
+        << r.err;
+  };
   test::WriteTestJpeg(In("a.jpg"), 8, 8);
-  test::CommandResult r = Cli("--out-dir missing in/a.jpg");
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.err.find("Error: Create PDF file failed.\n"), std::string::npos)
-      << r.err;
-  r = Cli("-o missing/a.pdf in/a.jpg");
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.err.find("Error: Open PDF file failed.\n"), std::string::npos)
-      << r.err;
+  expect_fails("missing", "");
   EXPECT_FALSE(test::FileExists(dir_.File("missing")));
 
   const std::string ro = dir_.File("ro");
@@ -272,14 +252,7 @@ TEST_F(FaultsTest, MissingOrReadOnlyTargetFolder) {
   if (!mount.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
   test::WriteFile(ro + "/a.pdf", "precious a");
   ASSERT_TRUE(mount.Remount("ro"));
-  r = Cli("--overwrite --out-dir ro in/a.jpg");
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.err.find("Error: Create PDF file failed.\n"), std::string::npos)
-      << r.err;
-  r = Cli("--overwrite -o ro/a.pdf in/a.jpg");
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.err.find("Error: Open PDF file failed.\n"), std::string::npos)
-      << r.err;
+  expect_fails("ro", "--overwrite ");
   EXPECT_EQ(test::ReadFile(ro + "/a.pdf"), "precious a");
   EXPECT_EQ(test::ListDir(ro), Texts{"a.pdf"});
 }

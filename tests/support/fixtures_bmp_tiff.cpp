@@ -11,6 +11,17 @@
 #include "pdf/sink.h"
 
 namespace qb::test {
+
+void PutLe16(std::string& s, uint32_t v) {
+  s += char(v & 0xFF);
+  s += char((v >> 8) & 0xFF);
+}
+
+void PutLe32(std::string& s, uint32_t v) {
+  PutLe16(s, v & 0xFFFF);
+  PutLe16(s, v >> 16);
+}
+
 namespace {
 
 class CaptureSink : public pdf::Sink {
@@ -20,15 +31,6 @@ class CaptureSink : public pdf::Sink {
   }
   std::vector<uint8_t> bytes;
 };
-
-void Put16(std::string& s, uint32_t v) {
-  s += char(v & 0xFF);
-  s += char((v >> 8) & 0xFF);
-}
-void Put32(std::string& s, uint32_t v) {
-  Put16(s, v & 0xFFFF);
-  Put16(s, v >> 16);
-}
 
 // One file row (bottom-up order is the caller's business), padded to 4.
 std::string PackRow(const BmpFixture& f, int y) {
@@ -48,13 +50,13 @@ std::string PackRow(const BmpFixture& f, int y) {
   } else {
     for (int x = 0; x < f.width; ++x) {
       if (f.bits == 16) {
-        Put16(row, px[x]);
+        PutLe16(row, px[x]);
       } else if (f.bits == 24) {
         row += char(px[x] & 0xFF);
         row += char((px[x] >> 8) & 0xFF);
         row += char((px[x] >> 16) & 0xFF);
       } else {
-        Put32(row, px[x]);
+        PutLe32(row, px[x]);
       }
     }
   }
@@ -234,29 +236,29 @@ std::string EncodeBmp(const BmpFixture& f) {
   const bool core = f.header_size == 12;
   std::string header;
   if (core) {
-    Put16(header, uint32_t(f.width));
-    Put16(header, uint32_t(f.height));
-    Put16(header, 1);
-    Put16(header, uint32_t(f.bits));
+    PutLe16(header, uint32_t(f.width));
+    PutLe16(header, uint32_t(f.height));
+    PutLe16(header, 1);
+    PutLe16(header, uint32_t(f.bits));
   } else {
-    Put32(header, uint32_t(f.width));
-    Put32(header, uint32_t(f.top_down ? -f.height : f.height));
-    Put16(header, 1);
-    Put16(header, uint32_t(f.bits));
-    Put32(header, f.compression);
-    Put32(header, uint32_t(data.size()));
-    Put32(header, uint32_t(f.ppm_x));
-    Put32(header, uint32_t(f.ppm_y));
-    Put32(header, uint32_t(f.palette.size() / 3));
-    Put32(header, 0);
+    PutLe32(header, uint32_t(f.width));
+    PutLe32(header, uint32_t(f.top_down ? -f.height : f.height));
+    PutLe16(header, 1);
+    PutLe16(header, uint32_t(f.bits));
+    PutLe32(header, f.compression);
+    PutLe32(header, uint32_t(data.size()));
+    PutLe32(header, uint32_t(f.ppm_x));
+    PutLe32(header, uint32_t(f.ppm_y));
+    PutLe32(header, uint32_t(f.palette.size() / 3));
+    PutLe32(header, 0);
     for (size_t i = 0; i < 4 && header.size() + 4 < size_t(f.header_size); ++i)
-      Put32(header, i < f.masks.size() ? f.masks[i] : 0);
-    if (f.header_size >= 108) Put32(header, 0x73524742);  // 'sRGB'
+      PutLe32(header, i < f.masks.size() ? f.masks[i] : 0);
+    if (f.header_size >= 108) PutLe32(header, 0x73524742);  // 'sRGB'
     while (header.size() + 4 < size_t(f.header_size)) header += '\0';
   }
   std::string after;
   if (f.header_size == 40 && (f.compression == 3 || f.compression == 6))
-    for (uint32_t m : f.masks) Put32(after, m);
+    for (uint32_t m : f.masks) PutLe32(after, m);
   for (size_t i = 0; i + 2 < f.palette.size(); i += 3) {
     after += char(f.palette[i + 2]);
     after += char(f.palette[i + 1]);
@@ -265,10 +267,10 @@ std::string EncodeBmp(const BmpFixture& f) {
   }
   const uint32_t offset = uint32_t(14 + 4 + header.size() + after.size());
   std::string file = "BM";
-  Put32(file, uint32_t(offset + data.size()));
-  Put32(file, 0);
-  Put32(file, offset);
-  Put32(file, uint32_t(header.size() + 4));
+  PutLe32(file, uint32_t(offset + data.size()));
+  PutLe32(file, 0);
+  PutLe32(file, offset);
+  PutLe32(file, uint32_t(header.size() + 4));
   return file + header + after + data;
 }
 
