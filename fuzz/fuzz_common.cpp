@@ -29,13 +29,9 @@ std::set<std::string>& Scratch() {
 void RemoveScratch() {
   for (const auto& p : Scratch()) std::remove(p.c_str());
 }
-}  // namespace
 
-namespace {
-bool g_fuzzing = false;
+bool g_fuzzing = false;  // set by libFuzzer's initialisation only
 }  // namespace
-
-bool Fuzzing() { return g_fuzzing; }
 
 bool SkipWhileFuzzing(uint64_t width, uint64_t height) {
   const uint64_t pixels = width * height;  // both below 2^32

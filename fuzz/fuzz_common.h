@@ -11,9 +11,6 @@
 
 namespace qb::fuzz {
 
-// True under libFuzzer, false when a corpus is replayed.
-bool Fuzzing();
-
 // A claimed pixel count the loaders accept but that costs hundreds of
 // megabytes to decode: while fuzzing such inputs are passed over, since
 // filling memory teaches nothing and slows every other input down. The
