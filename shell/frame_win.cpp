@@ -81,6 +81,9 @@ LRESULT CALLBACK DeferredDialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       }
       break;
     }
+    case WM_CTLCOLORDLG:
+      // The class background, not the system face the dialog default uses.
+      return GetClassLongPtrA(hwnd, GCLP_HBRBACKGROUND);
     case WM_DESTROY:
       ReleaseSkinObjects(hwnd);
       ForgetWindow(hwnd);

@@ -158,6 +158,9 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       SetTextColor(dc, 0x0000F4A2);
       return reinterpret_cast<LRESULT>(g_objects.face_brush.get());
     }
+    case WM_CTLCOLORDLG:
+      // The dialog default would paint the system face, not our background.
+      return GetClassLongPtrA(hwnd, GCLP_HBRBACKGROUND);
     case WM_TIMER:
       if (wp == IDT_STARTUP) EndStartup(hwnd);
       return 0;

@@ -120,7 +120,9 @@ TEST_F(SkinnedButtons, PressAndReleaseInsideActsAndMovesTheMark) {
   EXPECT_TRUE(SkinMark(1059));
   EXPECT_FALSE(SkinMark(9158));
   EXPECT_TRUE(LeftEdgeIs(build_, PlainFace()));
+  // Unfocused and no longer hovered, the pressed button keeps the mark.
   SetFocus(nullptr);
+  SetCursorPos(5, 900);
   EXPECT_TRUE(LeftEdgeIs(exit_, kMarkLeft));
   // On the edge of the button still counts as inside.
   CursorTo(exit_, kButtonW - 1, kButtonH - 1);

@@ -60,6 +60,14 @@ TEST_F(Shell, SplashPhaseThenMainWindowWithFocus) {
   EXPECT_GE(GetTickCount() - start, 1400u);
   EXPECT_TRUE(StartupFinished());
   EXPECT_FALSE(IsWindowVisible(splash));
+  // Background, and the frame painted behind the panels.
+  EXPECT_TRUE(PollFor([&] {
+    qb::test::ScreenImage img = qb::test::ScreenImage::OfClient(main);
+    return img.at(5, 100) == RGB(0xFF, 0xFB, 0xF0) &&
+           img.at(10, 100) == RGB(0xD4, 0xD0, 0xC8) &&
+           img.at(100, 33) == RGB(0xD4, 0xD0, 0xC8) &&
+           img.at(100, 100) == RGB(255, 255, 255);
+  }));
   // The dialog default hands the focus on to its first control.
   HWND focus = GetFocus();
   EXPECT_TRUE(focus == main || IsChild(main, focus));
