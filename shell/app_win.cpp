@@ -12,7 +12,9 @@
 #include "shell/gdi_win.h"
 #include "shell/look_win.h"
 #include "shell/main_window_win.h"
+#include "shell/menu_bar_win.h"
 #include "shell/shell_rules.h"
+#include "shell/splash_win.h"
 
 namespace qb::shell {
 
@@ -88,11 +90,11 @@ const WindowClassRow kWindowClasses[14] = {
     {"Tovic", kRedraw | CS_DBLCLKS, DLGWINDOWEXTRA, ColorMainBack,
      MainWindowProc},
     {"Explorer", kRedraw, DLGWINDOWEXTRA, ColorPanel, DeferredDialogProc},
-    {"MenuFile", kRedraw, 0, ColorFace, DeferredWindowProc},
-    {"MenuHelp", kRedraw, 0, ColorFace, DeferredWindowProc},
-    {"MenuProject", kRedraw, 0, ColorFace, DeferredWindowProc},
+    {"MenuFile", kRedraw, 0, ColorFace, MenuPopupProc},
+    {"MenuHelp", kRedraw, 0, ColorFace, MenuPopupProc},
+    {"MenuProject", kRedraw, 0, ColorFace, MenuPopupProc},
     {"PDFBUILDWINDOW", kRedraw, DLGWINDOWEXTRA, ColorPanel, DeferredDialogProc},
-    {"SPLASHSCREEN", kRedraw, 0, ColorPanel, DeferredWindowProc},
+    {"SPLASHSCREEN", kRedraw, 0, ColorPanel, SplashProc},
     {"PROJECTOPTIONS", kRedraw, DLGWINDOWEXTRA, ColorPanel, DeferredDialogProc},
     {"PAPERSETUP", kRedraw, DLGWINDOWEXTRA, ColorPanel, DeferredDialogProc},
     {"DOCUMENTINFO", kRedraw, DLGWINDOWEXTRA, ColorPanel, DeferredDialogProc},
@@ -168,7 +170,7 @@ bool StartShell(HINSTANCE instance) {
   if (!CreatePanel(hooks.create_explorer, kExplorerPlace, w.explorer,
                    hooks.init_explorer))
     return false;
-  if (hooks.install_menu_bar) hooks.install_menu_bar(main);
+  InstallMenuBar(main);
   if (!CreatePanel(hooks.create_build_panel, kBuildPanelPlace, w.build_panel,
                    hooks.init_build_panel))
     return false;
@@ -200,6 +202,10 @@ void EndShell(HINSTANCE instance) {
   if (HWND main = Windows().main) DestroyWindow(main);
   if (HWND tip = Windows().tooltip) DestroyWindow(tip);
   Windows() = WindowHandles{};
+  // The splash window posts a quit of its own when it goes.
+  MSG stale;
+  while (PeekMessageA(&stale, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
   // Classes go too, so a second start in the same process registers anew.
   UnregisterWindowClasses(instance);
   ClassBrushes().clear();

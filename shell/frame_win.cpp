@@ -92,9 +92,4 @@ LRESULT CALLBACK DeferredDialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefDlgProcA(hwnd, msg, wp, lp);
 }
 
-LRESULT CALLBACK DeferredWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_DESTROY) ForgetWindow(hwnd);
-  return DefWindowProcA(hwnd, msg, wp, lp);
-}
-
 }  // namespace qb::shell

@@ -41,8 +41,6 @@ struct FrameHooks {
   // Runs once the panel is placed, hidden and skinned; false ends start-up.
   bool (*init_explorer)(HWND panel) = nullptr;
   bool (*init_build_panel)(HWND panel) = nullptr;
-  // Subclasses the menu-bar buttons of the main window.
-  void (*install_menu_bar)(HWND main) = nullptr;
   void (*open_project_options)() = nullptr;
   void (*open_pdf_settings_sheet)() = nullptr;
 };
@@ -72,11 +70,9 @@ void PlaceFromOrigin(HWND hwnd, const PanelPlace& place, BOOL repaint);
 void InstallSubclass(HWND control, WNDPROC proc);
 WNDPROC PreviousProc(HWND control);
 
-// Procedures of windows whose owners have not taken them over: template
-// windows defer to the dialog default, plain windows to the window default.
-// Both forget the window's handle when it goes, and a template window draws
-// its skinned buttons.
+// The procedure of template windows whose owners have not taken them over:
+// it defers to the dialog default, draws the window's skinned buttons and
+// forgets the window's handle when it goes.
 LRESULT CALLBACK DeferredDialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-LRESULT CALLBACK DeferredWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
 }  // namespace qb::shell

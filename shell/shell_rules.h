@@ -45,4 +45,16 @@ std::string ProgressText(const std::string& label, int percent);
 // Status bar part 0.
 std::string WebSiteNote();
 
+// What a floating window being dragged snaps to: flush to a work-area edge
+// it comes within 6 pixels of (never past one), and docked onto the main
+// window's top, right or left side within 5 pixels.
+struct Box {
+  int left, top, right, bottom;
+  bool operator==(const Box& o) const {
+    return left == o.left && top == o.top && right == o.right &&
+           bottom == o.bottom;
+  }
+};
+Box SnapBox(Box r, const Box& work, const Box& main);
+
 }  // namespace qb::shell

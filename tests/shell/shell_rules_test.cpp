@@ -95,4 +95,36 @@ TEST(ShellRules, WebSiteNoteNamesOurHost) {
             "Visit www.quillbay.example for more info.");
 }
 
+TEST(ShellRules, DraggedWindowsSnapToEdgesAndDockOnTheMainWindow) {
+  using qb::shell::Box;
+  const Box work{0, 0, 1280, 994};
+  const Box main{300, 300, 1050, 850};
+  struct Row {
+    const char* name;
+    Box proposed, expected;
+  } rows[] = {
+      {"far from everything", {100, 100, 472, 260}, {100, 100, 472, 260}},
+      {"left edge within 5", {5, 100, 377, 260}, {0, 100, 372, 260}},
+      {"left edge 6 away stays", {6, 100, 378, 260}, {6, 100, 378, 260}},
+      {"past the left edge", {-40, 100, 332, 260}, {0, 100, 372, 260}},
+      {"past the top edge", {100, -3, 472, 157}, {100, 0, 472, 160}},
+      {"right edge within 5", {905, 100, 1277, 260}, {908, 100, 1280, 260}},
+      {"bottom past the edge", {100, 900, 472, 1060}, {100, 834, 472, 994}},
+      {"corner past two edges", {-9, -9, 363, 151}, {0, 0, 372, 160}},
+      {"bottom docks on main's top",
+       {400, 137, 772, 297},
+       {400, 140, 772, 300}},
+      {"left docks on main's right",
+       {1054, 500, 1226, 600},
+       {1050, 500, 1222, 600}},
+      {"right docks on main's left", {100, 500, 302, 600}, {98, 500, 300, 600}},
+      {"wider than the work area rests left",
+       {10, 100, 1290, 200},
+       {0, 100, 1280, 200}},
+      {"wider still", {100, 100, 1500, 200}, {0, 100, 1400, 200}},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(qb::shell::SnapBox(r.proposed, work, main), r.expected) << r.name;
+}
+
 }  // namespace
