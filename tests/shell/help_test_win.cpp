@@ -126,6 +126,21 @@ TEST_F(HelpMenu, AboutShowsTheSplashUntilItIsClicked) {
   EXPECT_NE(GetCapture(), splash);
 }
 
+TEST(HelpFile, BuiltBesideTheProgram) {
+  char self[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  std::string path = self;
+  path = path.substr(0, path.rfind('\\')) + "\\Quillbay Help.chm";
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE) << path;
+  char magic[4] = {};
+  DWORD got = 0;
+  ReadFile(f, magic, 4, &got, nullptr);
+  CloseHandle(f);
+  EXPECT_EQ(std::string(magic, got), "ITSF");
+}
+
 TEST(Splash, ClicksDuringStartUpAreIgnored) {
   HINSTANCE instance = GetModuleHandleA(nullptr);
   ASSERT_TRUE(StartShell(instance));
