@@ -212,6 +212,18 @@ POINT Anchor(HWND button) {
   return p;
 }
 
+// Shows a popup over everything with the main window staying active. The
+// main window is activated first: activating it afterwards would raise it,
+// and without a window manager it would then cover its own popup.
+void ShowPopup(HWND popup, const POINT* at, int width, int height) {
+  SetActiveWindow(Windows().main);
+  ShowWindow(popup, SW_SHOWNOACTIVATE);
+  UINT flags = SWP_SHOWWINDOW | SWP_NOACTIVATE;
+  if (!at) flags |= SWP_NOMOVE | SWP_NOSIZE;
+  SetWindowPos(popup, HWND_TOPMOST, at ? at->x : 0, at ? at->y : 0, width,
+               height, flags);
+}
+
 // A press on a menu-bar button opens or closes its popup.
 void TogglePopup(HWND button, const PopupSpec& spec) {
   POINT at = Anchor(button);
@@ -227,10 +239,7 @@ void TogglePopup(HWND button, const PopupSpec& spec) {
   if (IsWindowVisible(popup)) {
     ShowWindow(popup, SW_HIDE);
   } else {
-    ShowWindow(popup, SW_SHOWNORMAL);
-    SetWindowPos(popup, HWND_TOPMOST, at.x, at.y, spec.width, spec.height,
-                 SWP_SHOWWINDOW);
-    SetActiveWindow(Windows().main);
+    ShowPopup(popup, &at, spec.width, spec.height);
   }
 }
 
@@ -274,8 +283,7 @@ LRESULT CALLBACK MenuBarButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (!AnotherPopupVisible(*spec)) return 0;
       HideOthers(*spec);
       if (HWND own = Slot(*spec)) {
-        ShowWindow(own, SW_SHOWNORMAL);
-        SetActiveWindow(Windows().main);
+        ShowPopup(own, nullptr, 0, 0);
       } else {
         SendMessageA(hwnd, WM_LBUTTONDOWN, 0, 0);
       }

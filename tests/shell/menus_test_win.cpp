@@ -63,6 +63,14 @@ TEST_F(Menus, PressesToggleAndEachMenuHasItsItems) {
     Press(Control(r.button));
     ASSERT_TRUE(Shown(r.button));
     ExpectUnderButton(r.button, r.width, r.height);
+    // On the screen: the frame, the icon strip and the item faces.
+    EXPECT_TRUE(PollFor([&] {
+      qb::test::ScreenImage img =
+          qb::test::ScreenImage::OfClient(Popup(r.button));
+      return img.at(0, 10) == RGB(0xDE, 0xDA, 0xD2) &&
+             img.at(3, 0 + 10) == RGB(0xDE, 0xDA, 0xD2) &&
+             img.at(140, 10) == RGB(0xF8, 0xF7, 0xF5);
+    }));
     EXPECT_TRUE(GetWindowLongA(Popup(r.button), GWL_EXSTYLE) & WS_EX_TOPMOST);
     int y = -1;
     for (const char* text : r.items) {
