@@ -12,7 +12,7 @@
 #include "shell/app_win.h"
 #include "shell/frame_win.h"
 #include "shell/status_bar_win.h"
-#include "support/fixtures_jpeg_png_gif.h"
+#include "support/engine_fixtures.h"
 #include "support/test_support.h"
 #include "support/window_test_win.h"
 
@@ -114,45 +114,98 @@ TEST_F(BuildPanel, EditsTakeOnlyWhatTheyMayHold) {
   EXPECT_EQ(SendMessageA(name, EM_GETLIMITTEXT, 0, 0), 255);
 }
 
-// A folder with two images and a damaged file, every row ticked.
-TEST_F(BuildPanel, BuildConvertsTheTickedRowsAndAnswersThroughBoxes) {
-  test::TempDir dir;
-  test::JpegFixture jpeg;
-  jpeg.image = test::Pattern(40, 30, 3);
-  test::WriteFile(dir.File("a.jpg"), test::EncodeJpeg(jpeg));
-  test::PngFixture png;
-  png.width = 20;
-  png.height = 10;
-  png.color_type = 2;
-  test::FillPngPattern(png);
-  test::WriteFile(dir.File("b.png"), test::EncodePng(png));
-  test::WriteFile(dir.File("c.gif"), "not a gif");
-  files::ImageFileList& list = files::TheImageFileList();
-  list.ListFolder(dir.path());
-  ASSERT_EQ(ListView_GetItemCount(list.view()), 3);
-  list.ToggleSelectAll();
-  EXPECT_EQ(list.CheckedItemCount(), 3);
+// Pages of a PDF, counted from its page objects.
+int PageCount(const std::string& pdf) {
+  std::string bytes = test::ReadFile(pdf);
+  int pages = 0;
+  for (size_t at = bytes.find("/Type /Page"); at != std::string::npos;
+       at = bytes.find("/Type /Page", at + 1))
+    if (bytes.compare(at, 12, "/Type /Pages") != 0) ++pages;
+  return bytes.rfind("%PDF-", 0) == 0 ? pages : -1;
+}
 
-  qb::test::MessageBoxAnswerer boxes;
-  SendMessageA(Item(IDC_BUILD), WM_KEYDOWN, VK_SPACE, 0);
-  SendMessageA(Item(IDC_BUILD), WM_KEYUP, VK_SPACE, 0);
-  // The damaged file's message; the last row failed, so no final message.
-  ASSERT_EQ(boxes.boxes().size(), 1u);
-  EXPECT_EQ(boxes.boxes()[0].caption, "Load Image File");
-  EXPECT_EQ(boxes.boxes()[0].icon, IDI_ERROR);
-  for (const char* pdf : {"a.pdf", "b.pdf"}) {
-    std::string bytes = test::ReadFile(dir.File(pdf));
-    EXPECT_EQ(bytes.substr(0, 5), "%PDF-") << pdf;
+// A JPEG, a PNG, a three-page TIFF and a damaged file, every row ticked.
+TEST_F(BuildPanel, BuildsOneToOneThenAllToOneAnsweringThroughBoxes) {
+  test::TempDir dir;
+  test::WriteTestJpeg(dir.File("a.jpg"), 40, 30);
+  test::WriteTestPng(dir.File("b.png"), 20, 10);
+  test::WriteTestTiff(dir.File("c.tif"), {{8, 8}, {9, 9}, {10, 10}});
+  test::WriteDamagedImage(dir.File("d.jpg"));
+  files::ImageFileList& list = files::TheImageFileList();
+  {
+    qb::test::MessageBoxAnswerer boxes;
+    list.SortByName(SortMode::ascending);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text,
+              "Please select folder you want to sort first!");
+    EXPECT_EQ(boxes.boxes()[0].caption, "Sort Files");
   }
-  EXPECT_NE(list.model().rows()[2].build_state, "Build Ok.");
-  EXPECT_EQ(list.model().rows()[0].build_state, "Build Ok.");
-  char cell[32] = {};
+  list.ListFolder(dir.path());
+  list.SortByName(SortMode::ascending);
+  ASSERT_EQ(ListView_GetItemCount(list.view()), 4);
+  SendMessageA(Item(IDC_SELECT_ALL), BM_CLICK, 0, 0);
+  EXPECT_EQ(list.CheckedItemCount(), 4);
+  auto press_build = [&] {
+    SendMessageA(Item(IDC_BUILD), WM_KEYDOWN, VK_SPACE, 0);
+    SendMessageA(Item(IDC_BUILD), WM_KEYUP, VK_SPACE, 0);
+  };
+
+  {
+    qb::test::MessageBoxAnswerer boxes;
+    press_build();
+    // The damaged file's message; the last row failed, so no final message.
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, "Load file: d.jpg failed!");
+    EXPECT_EQ(boxes.boxes()[0].caption, "Load Image File");
+    EXPECT_EQ(boxes.boxes()[0].icon, IDI_ERROR);
+  }
+  EXPECT_EQ(PageCount(dir.File("a.pdf")), 1);
+  EXPECT_EQ(PageCount(dir.File("b.pdf")), 1);
+  EXPECT_EQ(PageCount(dir.File("c.pdf")), 3);
+  char cell[MAX_PATH] = {};
   ListView_GetItemText(list.view(), 1, 3, cell, sizeof(cell));
   EXPECT_STREQ(cell, "Build Ok.");
-  EXPECT_EQ(shell::ConvertedCount(), 2);
+  ListView_GetItemText(list.view(), 1, 2, cell, sizeof(cell));
+  EXPECT_EQ(std::string(cell), dir.File("b.pdf"));
+  EXPECT_NE(list.model().rows()[3].build_state, "Build Ok.");
+  EXPECT_EQ(shell::ConvertedCount(), 3);
   EXPECT_EQ(shell::StatusFieldText(3), "Ready");
+
+  // All into one; File > Exit while the run asks must wait for its end.
+  SendMessageA(Item(IDC_ALL_TO_ONE), BM_CLICK, 0, 0);
+  SetWindowTextA(Item(IDC_FILE_NAME), "all");
+  SetWindowTextA(Item(IDC_ALL_TO_ONE_FOLDER), dir.path().c_str());
+  HWND main = shell::MainWindow();
+  {
+    qb::test::MessageBoxAnswerer boxes(IDYES);
+    boxes.on_box = [&] {
+      EXPECT_FALSE(IsWindowEnabled(main));
+      SendMessageA(main, WM_CLOSE, 0, 0);
+      EXPECT_TRUE(IsWindow(main));
+    };
+    press_build();
+    ASSERT_EQ(boxes.boxes().size(), 2u);
+    EXPECT_EQ(boxes.boxes()[0].text,
+              "Load file: d.jpg failed!\nDo you want to continue?");
+    EXPECT_EQ(boxes.boxes()[1].text, "Building Finished!");
+  }
+  EXPECT_EQ(PageCount(dir.File("all.pdf")), 6);
   EXPECT_TRUE(IsWindowEnabled(Item(IDC_BUILD)));
-  EXPECT_TRUE(IsWindowEnabled(shell::MainWindow()));
+  EXPECT_TRUE(IsWindowEnabled(main));
+  for (const std::string& name : test::ListDir(dir.path()))
+    EXPECT_EQ(name.find("qbtmp"), std::string::npos) << name;
+  // The close request waited for the run; now it ends the program.
+  EXPECT_TRUE(IsWindow(main));
+  EXPECT_EQ(shell::RunMessageLoop(), 0);
+  EXPECT_FALSE(IsWindow(main));
+}
+
+TEST_F(BuildPanel, AltF4OnThePanelEndsTheProgram) {
+  HWND main = shell::MainWindow();
+  SendMessageA(panel_, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(main));
+  EXPECT_FALSE(IsWindow(panel_));
+  EXPECT_EQ(shell::RunMessageLoop(), 0);
 }
 
 }  // namespace

@@ -79,6 +79,7 @@ void CALLBACK MessageBoxAnswerer::Answer(HWND box, UINT, UINT_PTR id, DWORD) {
       if (icon && icon == LoadIconA(nullptr, kind)) seen.icon = kind;
   }
   self->boxes_.push_back(seen);
+  if (self->on_box) self->on_box();
   int answer = self->answer_;
   if (!self->queued.empty()) {
     answer = self->queued.front();

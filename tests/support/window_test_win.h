@@ -39,6 +39,8 @@ class MessageBoxAnswerer {
   const std::vector<SeenBox>& boxes() const { return boxes_; }
   // Answers for the boxes still to come, in order; `answer` after them.
   std::vector<int> queued;
+  // Runs inside each box's own loop before it is answered.
+  std::function<void()> on_box;
 
  private:
   static LRESULT CALLBACK Hook(int code, WPARAM wp, LPARAM lp);
