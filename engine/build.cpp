@@ -91,7 +91,7 @@ bool MakePage(PDF* doc, const ConversionSettings& s, DocumentParams& params,
   return true;
 }
 
-enum class TiffResult { kPlaced, kLoadFailed, kNoPages };
+enum class TiffResult { kPlaced, kLoadFailed };
 
 // The TIFF pages the settings select, one PDF page each; the last page
 // stays open. The range is the one a count of the loadable pages gives
@@ -99,9 +99,8 @@ enum class TiffResult { kPlaced, kLoadFailed, kNoPages };
 // once to count and once to place: decoding a scanned page costs about as
 // much as compressing it. `all` places each page as it is counted and the
 // count ends where a load fails; `first` needs no count; `last` keeps the
-// last page counted. kLoadFailed when the page of a `first` or `last` range
-// does not load (no page of the file loads), kNoPages for an `all` range
-// that is empty.
+// last page counted. kLoadFailed when no page of the file loads: the page
+// begun for it stays empty, as for any image that does not load.
 TiffResult PlaceTiffPages(PDF* doc, const ConversionSettings& s,
                           DocumentParams& params, const std::string& source) {
   switch (s.multipage_pages) {
@@ -130,7 +129,10 @@ TiffResult PlaceTiffPages(PDF* doc, const ConversionSettings& s,
       break;
   }
   int image = LoadTiffPage(doc, source, 1);
-  if (image == -1) return TiffResult::kNoPages;
+  if (image == -1) {
+    BeginImagePage(doc, s, params, "tiff");
+    return TiffResult::kLoadFailed;
+  }
   for (int page = 1;; ++page) {
     BeginImagePage(doc, s, params, "tiff");
     PlaceAndClose(doc, s, image);

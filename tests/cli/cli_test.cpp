@@ -137,6 +137,18 @@ TEST_F(CliTest, AllToOneInGivenOrderWithDamagedImage) {
   EXPECT_EQ(facts.pages,
             (Sizes{{30, 20}, {595, 842}, {60, 40}, {50, 10}, {70, 10}}));
 
+  // A TIFF of which no page loads keeps its place with an empty page.
+  test::WriteDamagedImage(In("t.tif"));
+  r = Cli("--keep-going --overwrite -o out/album in/a.jpg in/t.tif in/c.png");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("Load Image File: Load file: t.tif failed!\nDo you "
+                       "want to continue?\nYes"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("Build Error"), std::string::npos) << r.err;
+  EXPECT_EQ(ExaminePdf(dir_.File("out/album.pdf")).pages,
+            (Sizes{{60, 40}, {595, 842}, {30, 20}}));
+
   // Without --keep-going the build stops at the damaged image, which keeps
   // its empty page; "-o out/album" names the same file.
   r = Cli("--overwrite -o out/album in/c.png in/d.gif in/a.jpg");
@@ -172,10 +184,11 @@ TEST_F(CliTest, ExistingTargetKeptWhenCancelledOrFailed) {
       << r.err;
   EXPECT_EQ(test::ReadFile(In("a.pdf")), "precious a");
 
+  // A TIFF with no readable page is a load failure: its empty page.
   r = Cli("--overwrite in/t.tif");
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.err.find("Build Error: "), std::string::npos) << r.err;
-  EXPECT_EQ(test::ReadFile(In("t.pdf")), "precious t");
+  EXPECT_EQ(r.err, "Load Image File: Load file: t.tif failed!\n") << r.err;
+  EXPECT_EQ(ExaminePdf(In("t.pdf")).pages, (Sizes{{595, 842}}));
   EXPECT_EQ(test::ListDir(in_), before) << "no temporary file left";
 
   r = Cli("-o in/a in/a.jpg");
