@@ -67,6 +67,18 @@ std::string FillList(const qb::cli::CliOptions& options,
   return std::string();
 }
 
+// The --out-dir folder and its parents, made before the build so that a
+// folder that cannot be made is said once rather than once per image.
+bool MakeOutDir(const std::string& folder) {
+  std::error_code ec;
+  fs::create_directories(fs::path(folder), ec);
+  if (!ec && IsFolder(folder)) return true;
+  if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
+  std::fprintf(stderr, "quillbay: cannot create the folder %s: %s\n",
+               folder.c_str(), ec.message().c_str());
+  return false;
+}
+
 }  // namespace
 
 namespace {
@@ -109,6 +121,13 @@ int main(int argc, char** argv) {
   qb::MemorySourceList list;
   std::string error = FillList(options, list);
   if (!error.empty()) return UsageError(error);
+
+  if (settings.build_type == qb::BuildType::one_to_one &&
+      settings.one_to_one_location == qb::OutputLocation::custom_folder &&
+      !MakeOutDir(settings.one_to_one_folder)) {
+    settings.ClearSecrets();
+    return 1;
+  }
 
   qb::cli::ConsoleUiOptions ui_options;
   ui_options.interactive = qb::cli::IsTerminal(0);

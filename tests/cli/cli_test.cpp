@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "cli/cli_fixture.h"
@@ -117,6 +118,44 @@ TEST_F(CliTest, OutDirAndPageSettings) {
     EXPECT_EQ(ExaminePdf(dir_.File("out/p.pdf")).pages, c.sizes) << c.args;
   }
   EXPECT_FALSE(test::FileExists(In("p.pdf")));
+}
+
+TEST_F(CliTest, OutDirMadeWithItsParents) {
+  test::WriteTestPng(In("p.png"), 6, 4);
+  test::WriteTestJpeg(In("q.jpg"), 8, 8);
+  test::WriteFile(dir_.File("plain"), "a file");
+  struct Case {
+    std::string folder;
+    bool made;
+  } cases[] = {
+      {"new", true},           {"new/sub/deeper", true},
+      {"new/", true},  // exists by now
+      {"plain", false},        {"plain/sub", false},
+      {"in/p.png/sub", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const Texts before = test::ListDir(dir_.path());
+    const Texts in_before = test::ListDir(in_);
+    test::CommandResult r = Cli("--overwrite --out-dir " + c.folder + " in");
+    if (c.made) {
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_EQ(ExaminePdf(dir_.File(c.folder + "/p.pdf")).pages,
+                (Sizes{{6, 4}}));
+      EXPECT_EQ(ExaminePdf(dir_.File(c.folder + "/q.pdf")).pages,
+                (Sizes{{8, 8}}));
+    } else {
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_EQ(r.err.rfind(
+                    "quillbay: cannot create the folder " + c.folder + ": ", 0),
+                0u)
+          << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      EXPECT_EQ(test::ListDir(dir_.path()), before);
+    }
+    EXPECT_EQ(test::ListDir(in_), in_before);
+  }
+  EXPECT_EQ(test::ReadFile(dir_.File("plain")), "a file");
 }
 
 TEST_F(CliTest, AllToOneInGivenOrderWithDamagedImage) {

@@ -230,7 +230,8 @@ TEST_F(FaultsTest, FullDiskKeepsTargetAndLeavesNoTemporaryFile) {
 }
 
 TEST_F(FaultsTest, MissingOrReadOnlyTargetFolder) {
-  // Each target option names its own failure.
+  // A folder that exists but cannot be written: each target option names
+  // its own failure.
   auto expect_fails = [this](const std::string& folder,
                              const std::string& options) {
     SCOPED_TRACE(folder);
@@ -244,7 +245,9 @@ TEST_F(FaultsTest, MissingOrReadOnlyTargetFolder) {
         << r.err;
   };
   test::WriteTestJpeg(In("a.jpg"), 8, 8);
-  expect_fails("missing", "");
+  test::CommandResult r = Cli("-o missing/a.pdf in/a.jpg");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("Error: Open PDF file failed.\n"), std::string::npos);
   EXPECT_FALSE(test::FileExists(dir_.File("missing")));
 
   const std::string ro = dir_.File("ro");
@@ -254,6 +257,16 @@ TEST_F(FaultsTest, MissingOrReadOnlyTargetFolder) {
   ASSERT_TRUE(mount.Remount("ro"));
   expect_fails("ro", "--overwrite ");
   EXPECT_EQ(test::ReadFile(ro + "/a.pdf"), "precious a");
+  EXPECT_EQ(test::ListDir(ro), Texts{"a.pdf"});
+
+  // A missing --out-dir that cannot be made is said once, naming it.
+  test::WriteTestJpeg(In("b.jpg"), 8, 8);
+  r = Cli("--out-dir ro/new/deeper in/a.jpg in/b.jpg");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(
+      r.err.rfind("quillbay: cannot create the folder ro/new/deeper: ", 0), 0u)
+      << r.err;
+  EXPECT_EQ(Count(r.err, "\n"), 1u) << r.err;
   EXPECT_EQ(test::ListDir(ro), Texts{"a.pdf"});
 }
 
