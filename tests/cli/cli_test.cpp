@@ -24,6 +24,8 @@ TEST_F(CliTest, UsageErrorsBuildNothing) {
   test::WriteFile(dir_.File("pw-long"), std::string(129, 'p') + "\n");
   std::filesystem::create_directory(dir_.File("other"));
   test::WriteTestJpeg(dir_.File("other/b.jpg"), 8, 8);
+  test::WriteTestPng(dir_.File("other/a.png"), 8, 8);
+  test::WriteTestPng(In("a.png"), 8, 8);
   const std::string long_text(256, 't');
   struct Case {
     std::string args;
@@ -54,7 +56,12 @@ TEST_F(CliTest, UsageErrorsBuildNothing) {
       {"--owner-password-file pw-b in", "--security"},
       {"--fly in", "--fly"},
       {"--paper", "needs a value"},
-      {"in/a.jpg other/b.jpg", "one folder"},
+      // Two PDFs of one name in --out-dir, from two folders or one.
+      {"--out-dir out in/a.jpg other/a.png",
+       "in/a.jpg and " + dir_.File("other/a.png") +
+           " would both be written to out/a.pdf"},
+      {"--out-dir out in", "would both be written to out/a.pdf"},
+      {"--out-dir out in/a.jpg in/a.jpg", "would both"},
       {"in/a.jpg in/nothing.jpg", "nothing.jpg"},
       {"in/a.jpg in", "only argument"},
   };
@@ -118,6 +125,42 @@ TEST_F(CliTest, OutDirAndPageSettings) {
     EXPECT_EQ(ExaminePdf(dir_.File("out/p.pdf")).pages, c.sizes) << c.args;
   }
   EXPECT_FALSE(test::FileExists(In("p.pdf")));
+}
+
+TEST_F(CliTest, FilesFromSeveralFolders) {
+  namespace fs = std::filesystem;
+  fs::create_directories(dir_.File("scans/old"));
+  fs::create_directory(dir_.File("photos"));
+  test::WriteTestTiff(dir_.File("scans/s.tif"), {{50, 10}, {70, 10}});
+  test::WriteTestJpeg(dir_.File("scans/old/o.jpg"), 60, 40);
+  test::WriteTestPng(dir_.File("photos/p.png"), 30, 20);
+  const std::string files = "photos/p.png scans/s.tif scans/old/o.jpg";
+  struct Case {
+    std::string args;
+    std::vector<std::pair<std::string, Sizes>> pdfs;
+  } cases[] = {
+      {files,
+       {{"photos/p.pdf", {{30, 20}}},
+        {"scans/s.pdf", {{50, 10}, {70, 10}}},
+        {"scans/old/o.pdf", {{60, 40}}}}},
+      {"--out-dir out " + files,
+       {{"out/p.pdf", {{30, 20}}},
+        {"out/s.pdf", {{50, 10}, {70, 10}}},
+        {"out/o.pdf", {{60, 40}}}}},
+      {"-o all.pdf " + files,
+       {{"all.pdf", {{30, 20}, {50, 10}, {70, 10}, {60, 40}}}}},
+      {"-o all.pdf scans/old/o.jpg photos/p.png scans/s.tif",
+       {{"all.pdf", {{60, 40}, {30, 20}, {50, 10}, {70, 10}}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    test::CommandResult r = Cli("--overwrite " + c.args);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    for (const auto& [pdf, sizes] : c.pdfs) {
+      EXPECT_EQ(ExaminePdf(dir_.File(pdf)).pages, sizes) << pdf;
+      fs::remove(dir_.File(pdf));
+    }
+  }
 }
 
 TEST_F(CliTest, OutDirMadeWithItsParents) {
