@@ -1,6 +1,5 @@
 // The console front end: fills the settings record and a source list from
 // the command line, then runs the same build as the Build button.
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -9,6 +8,7 @@
 #include <system_error>
 
 #include "cli/console_ui.h"
+#include "cli/interrupt.h"
 #include "cli/options.h"
 #include "cli/terminal.h"
 #include "engine/build.h"
@@ -118,21 +118,8 @@ bool MakeOutDir(const std::string& folder) {
 
 }  // namespace
 
-namespace {
-
-// An interrupted build leaves no temporary file: the target, if it existed,
-// is only replaced once a document is complete.
-extern "C" void OnInterrupt(int sig) {
-  qb::pdf::RemovePendingOutputs();
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  std::signal(SIGINT, OnInterrupt);
-  std::signal(SIGTERM, OnInterrupt);
+  qb::cli::RemoveOutputsWhenInterrupted();
   qb::ConversionSettings& settings = qb::Settings();
   qb::cli::CliOptions options;
   qb::cli::ParseResult parsed =

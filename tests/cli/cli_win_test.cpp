@@ -1,13 +1,15 @@
 // The console front end as Windows runs it: backslash paths, the program
-// started as its own process.
+// started as its own process, console control events.
 #ifdef _WIN32
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/engine_fixtures.h"
+#include "support/fixtures_bmp_tiff.h"
 #include "support/test_support.h"
 
 namespace qb {
@@ -45,6 +47,25 @@ DWORD RunCli(const std::string& args) {
 }
 
 std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+
+// Bytes no compressor can shrink.
+std::string Noise(size_t size) {
+  std::string b(size, '\0');
+  uint32_t x = 2463534242u;
+  for (char& c : b) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = char(x >> 24);
+  }
+  return b;
+}
+
+bool AnyNameStartsWith(const std::string& folder, const std::string& prefix) {
+  for (const std::string& name : test::ListDir(folder))
+    if (name.rfind(prefix, 0) == 0) return true;
+  return false;
+}
 
 TEST(CliWindows, ConvertsAFolderBesideItsImagesAndIntoOneFile) {
   test::TempDir dir;
@@ -86,6 +107,67 @@ TEST(CliWindows, UsageErrorsAndCancelledOverwrite) {
   EXPECT_EQ(test::ReadFile(dir.File("a.pdf")), "keep me");
   EXPECT_EQ(test::ListDir(dir.path()),
             (std::vector<std::string>{"a.jpg", "a.pdf"}));
+}
+
+// Ctrl+C while a document is written: the temporary file goes, the
+// existing target stays as it was. (Wine sends no event to one process
+// group, so Ctrl+Break and the other events go through the same handler
+// untested.)
+TEST(CliWindows, InterruptLeavesNoTemporaryFile) {
+  // The event reaches every process of a console; under Wine the test's
+  // own console, if any, takes none.
+  FreeConsole();
+  ASSERT_TRUE(AllocConsole());
+  test::TempDir dir;
+  const std::string in = dir.File("in"), out = dir.File("out");
+  CreateDirectoryA(in.c_str(), nullptr);
+  CreateDirectoryA(out.c_str(), nullptr);
+  test::BmpFixture f;
+  f.width = f.height = 1200;
+  f.raw_data = Noise(size_t(1200 * 3) * 1200);
+  test::WriteFile(in + "\\a.bmp", test::EncodeBmp(f));
+  // One noisy image under many names keeps the build busy long enough.
+  for (int i = 0; i < 80; ++i)
+    ASSERT_TRUE(
+        CreateHardLinkA((in + "\\n" + std::to_string(i) + ".bmp").c_str(),
+                        (in + "\\a.bmp").c_str(), nullptr));
+  const std::string target = out + "\\album.pdf";
+  test::WriteFile(target, "precious album");
+
+  std::string cmd = "\"" + CliPath() + "\" --quiet --overwrite -o " +
+                    Quote(target) + " " + Quote(in);
+  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+  HANDLE nul = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, 0, &inherit,
+                           OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOA si{};
+  si.cb = sizeof(si);
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = si.hStdOutput = si.hStdError = nul;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0,
+                             nullptr, nullptr, &si, &pi));
+  CloseHandle(nul);
+  bool seen = false;
+  for (int i = 0; i < 12000 && !seen; ++i) {
+    seen = AnyNameStartsWith(out, ".album.pdf.qbtmp-");
+    if (!seen && WaitForSingleObject(pi.hProcess, 10) == WAIT_OBJECT_0) break;
+  }
+  // This process ignores the event from now on; the program began before.
+  SetConsoleCtrlHandler(nullptr, TRUE);
+  const BOOL sent = seen && GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+  if (!sent) TerminateProcess(pi.hProcess, 99);
+  WaitForSingleObject(pi.hProcess, 120000);
+  SetConsoleCtrlHandler(nullptr, FALSE);
+  DWORD code = 0;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  FreeConsole();
+  ASSERT_TRUE(seen) << "no temporary file appeared";
+  ASSERT_TRUE(sent) << GetLastError();
+  EXPECT_EQ(code, DWORD(STATUS_CONTROL_C_EXIT));
+  EXPECT_EQ(test::ListDir(out), (std::vector<std::string>{"album.pdf"}));
+  EXPECT_EQ(test::ReadFile(target), "precious album");
 }
 
 }  // namespace
