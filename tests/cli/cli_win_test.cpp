@@ -23,20 +23,28 @@ std::string CliPath() {
 }
 
 // Runs the program with the arguments, standard input the NUL device (which
-// is no terminal, whatever the C library's isatty says).
-DWORD RunCli(const std::string& args) {
+// is no terminal, whatever the C library's isatty says); standard error
+// into `err_file` when one is named.
+DWORD RunCli(const std::string& args, const std::string& err_file = "") {
   std::string cmd = "\"" + CliPath() + "\" --quiet " + args;
   SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
   HANDLE nul = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, 0, &inherit,
                            OPEN_EXISTING, 0, nullptr);
+  HANDLE err = err_file.empty()
+                   ? nul
+                   : CreateFileA(err_file.c_str(), GENERIC_WRITE, 0, &inherit,
+                                 CREATE_ALWAYS, 0, nullptr);
   STARTUPINFOA si{};
   si.cb = sizeof(si);
   si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = si.hStdOutput = si.hStdError = nul;
+  si.hStdInput = si.hStdOutput = nul;
+  si.hStdError = err;
   PROCESS_INFORMATION pi{};
   BOOL started = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE,
-                                CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+                                err_file.empty() ? CREATE_NO_WINDOW : 0,
+                                nullptr, nullptr, &si, &pi);
   CloseHandle(nul);
+  if (err != nul) CloseHandle(err);
   if (!started) return 98;
   WaitForSingleObject(pi.hProcess, 120000);
   DWORD code = 97;
@@ -107,6 +115,53 @@ TEST(CliWindows, UsageErrorsAndCancelledOverwrite) {
   EXPECT_EQ(test::ReadFile(dir.File("a.pdf")), "keep me");
   EXPECT_EQ(test::ListDir(dir.path()),
             (std::vector<std::string>{"a.jpg", "a.pdf"}));
+}
+
+// "café.jpg" in the ANSI code page (1252 in a new Wine prefix) is the same
+// file for the listing, the program's arguments and the loaders; a name the
+// code page cannot hold is left out with a message, never opened as
+// another file (a best-fit spelling of "\u0101.jpg" is "a.jpg").
+TEST(CliWindows, NamesOutsideAscii) {
+  ASSERT_EQ(GetACP(), 1252u);
+  test::TempDir dir;
+  const std::string in = dir.File("in");
+  CreateDirectoryA(in.c_str(), nullptr);
+  test::WriteTestJpeg(in + "\\caf\xe9.jpg", 16, 16);
+  test::WriteTestJpeg(in + "\\a.jpg", 8, 8);
+  const std::string err = dir.File("err.txt");
+
+  EXPECT_EQ(RunCli(Quote(in), err), 0u) << test::ReadFile(err);
+  EXPECT_EQ(test::ListDir(in),
+            (std::vector<std::string>{"a.jpg", "a.pdf", "caf\xe9.jpg",
+                                      "caf\xe9.pdf"}));
+  EXPECT_EQ(RunCli("--overwrite -o " + Quote(dir.File("caf\xe9 all")) + " " +
+                   Quote(in + "\\caf\xe9.jpg") + " " + Quote(in + "\\a.jpg")),
+            0u);
+  EXPECT_TRUE(test::FileExists(dir.File("caf\xe9 all.pdf")));
+
+  const std::string other = dir.File("other");
+  CreateDirectoryA(other.c_str(), nullptr);
+  test::WriteTestJpeg(other + "\\a.jpg", 8, 8);
+  test::WriteTestJpeg(other + "\\macron.jpg", 16, 16);
+  const std::wstring wide_other(other.begin(), other.end());
+  ASSERT_TRUE(MoveFileW((wide_other + L"\\macron.jpg").c_str(),
+                        (wide_other + L"\\\u0101.jpg").c_str()));
+  const std::string a_jpg = test::ReadFile(other + "\\a.jpg");
+  EXPECT_EQ(RunCli("-o " + Quote(dir.File("both")) + " " + Quote(other), err),
+            0u);
+  const std::string said = test::ReadFile(err);
+  EXPECT_NE(said.find("left out ?.jpg: its name has characters this "
+                      "system's code page lacks"),
+            std::string::npos)
+      << said;
+  // One page: a.jpg's, once.
+  const std::string bytes = test::ReadFile(dir.File("both.pdf"));
+  size_t pages = 0;
+  for (size_t at = bytes.find("/Type /Page "); at != std::string::npos;
+       at = bytes.find("/Type /Page ", at + 1))
+    ++pages;
+  EXPECT_EQ(pages, 1u);
+  EXPECT_EQ(test::ReadFile(other + "\\a.jpg"), a_jpg);
 }
 
 // Ctrl+C while a document is written: the temporary file goes, the

@@ -8,6 +8,8 @@
 
 #include "engine/memory_source_list.h"
 #include "engine/naming.h"
+#include "files/listing.h"
+#include "files/native_path.h"
 #include "support/engine_fixtures.h"
 #include "support/scripted_ui.h"
 #include "support/test_support.h"
@@ -566,6 +568,29 @@ TEST_F(BuildTest, AllToOneNoThenNewName) {
   EXPECT_EQ(test::ReadFile(Pdf("album.pdf")), "precious");
   ExpectPages(Pdf("other.pdf"), {{60, 40}});
   EXPECT_EQ(list_.row(0).destination, Pdf("other.pdf"));
+}
+
+// A name outside ASCII ("café.jpg" in the platform's 8-bit text) is the
+// same file for the listing, the loaders and the writer, in both builds.
+TEST_F(BuildTest, NameOutsideAscii) {
+  const std::string jpg = PathText(std::filesystem::u8path(u8"caf\u00e9.jpg"));
+  const std::string pdf = PathText(std::filesystem::u8path(u8"caf\u00e9.pdf"));
+  ASSERT_NE(jpg, "caf?.jpg");
+  test::WriteTestJpeg(dir_.File(jpg), 60, 40);
+  const std::vector<FolderEntry> entries = ListFolderEntries(dir_.path());
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, jpg);
+  EXPECT_TRUE(entries[0].exact_name);
+  list_.AddRow(entries[0].name);
+  settings_.ask_when_target_exists = false;
+  EXPECT_TRUE(Run().finished);
+  EXPECT_EQ(list_.row(0).destination, Pdf(pdf));
+  ExpectPages(Pdf(pdf), {{60, 40}});
+  AllToOne(jpg.substr(0, jpg.size() - 4) + "-all");
+  EXPECT_TRUE(Run().finished);
+  EXPECT_TRUE(
+      test::FileExists(Pdf(pdf.substr(0, pdf.size() - 4) + "-all.pdf")));
+  ExpectPages(Pdf(pdf.substr(0, pdf.size() - 4) + "-all.pdf"), {{60, 40}});
 }
 
 }  // namespace
