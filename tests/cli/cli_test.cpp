@@ -81,6 +81,13 @@ TEST_F(CliTest, HelpAndVersion) {
   test::CommandResult help = Cli("--help");
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_NE(help.out.find("Usage: quillbay"), std::string::npos);
+  // The README shows the help as it is.
+  const std::string readme = test::ReadFile(QB_SOURCE_DIR "/README.md");
+  const std::string opening = "## Console front end\n\n```\n";
+  const size_t start = readme.find(opening);
+  ASSERT_NE(start, std::string::npos);
+  const size_t from = start + opening.size();
+  EXPECT_EQ(readme.substr(from, readme.find("```", from) - from), help.out);
   test::CommandResult version = Cli("--version");
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.out, std::string("quillbay ") + QB_VERSION + "\n");
