@@ -102,6 +102,33 @@ TEST(CliWindows, ConvertsAFolderBesideItsImagesAndIntoOneFile) {
   EXPECT_EQ(pages, 4u);
 }
 
+// Files from two folders: each PDF beside its own image, --out-dir made
+// with its parents, and two images of one PDF name there refused.
+TEST(CliWindows, FilesFromSeveralFolders) {
+  test::TempDir dir;
+  const std::string scans = dir.File("scans"), photos = dir.File("photos");
+  CreateDirectoryA(scans.c_str(), nullptr);
+  CreateDirectoryA(photos.c_str(), nullptr);
+  test::WriteTestTiff(scans + "\\s.tif", {{10, 10}});
+  test::WriteTestJpeg(photos + "\\p.jpg", 8, 8);
+  test::WriteTestPng(photos + "\\s.png", 8, 8);
+  const std::string files =
+      Quote(scans + "\\s.tif") + " " + Quote(photos + "\\p.jpg");
+
+  EXPECT_EQ(RunCli(files), 0u);
+  EXPECT_TRUE(test::FileExists(scans + "\\s.pdf"));
+  EXPECT_TRUE(test::FileExists(photos + "\\p.pdf"));
+  const std::string out = dir.File("out\\deeper");
+  EXPECT_EQ(RunCli("--out-dir " + Quote(out) + " " + files), 0u);
+  EXPECT_EQ(test::ListDir(out), (std::vector<std::string>{"p.pdf", "s.pdf"}));
+  // S.PDF and s.pdf are one file on Windows.
+  const std::string clash = dir.File("clash");
+  EXPECT_EQ(RunCli("--out-dir " + Quote(clash) + " " + files + " " +
+                   Quote(photos + "\\S.png")),
+            2u);
+  EXPECT_FALSE(test::FileExists(clash));
+}
+
 TEST(CliWindows, UsageErrorsAndCancelledOverwrite) {
   test::TempDir dir;
   EXPECT_EQ(RunCli(Quote(dir.File("missing.jpg"))), 2u);
