@@ -4,9 +4,9 @@
 
 namespace qb::cli {
 
-// Ctrl+C and termination on POSIX, after which the process ends by the
-// signal as it would have; on Windows Ctrl+C, Ctrl+Break, closing the
-// console, logging off and shutting down, after which it ends with
+// Ctrl+C, termination and a closed terminal on POSIX, after which the process
+// ends by the signal as it would have; on Windows Ctrl+C, Ctrl+Break, closing
+// the console, logging off and shutting down, after which it ends with
 // STATUS_CONTROL_C_EXIT.
 void RemoveOutputsWhenInterrupted();
 

@@ -16,8 +16,11 @@ extern "C" void OnInterrupt(int sig) {
 }  // namespace
 
 void RemoveOutputsWhenInterrupted() {
-  std::signal(SIGINT, OnInterrupt);
-  std::signal(SIGTERM, OnInterrupt);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    // A signal ignored by whoever started us (nohup, a background job)
+    // stays ignored.
+    if (std::signal(sig, OnInterrupt) == SIG_IGN) std::signal(sig, SIG_IGN);
+  }
 }
 
 }  // namespace qb::cli
