@@ -1,17 +1,21 @@
 // The console front end: fills the settings record and a source list from
 // the command line, then runs the same build as the Build button.
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <system_error>
 
 #include "cli/console_ui.h"
+#include "cli/interrupt.h"
 #include "cli/options.h"
 #include "cli/terminal.h"
 #include "engine/build.h"
 #include "engine/memory_source_list.h"
+#include "engine/naming.h"
 #include "files/listing.h"
+#include "files/native_path.h"
 #include "pdf/pdflib.h"
 #include "settings/conversion_settings.h"
 
@@ -29,10 +33,21 @@ int UsageError(const std::string& why) {
 
 bool IsFolder(const std::string& path) {
   std::error_code ec;
-  return fs::is_directory(fs::path(path), ec);
+  return fs::is_directory(qb::FsPath(path), ec);
 }
 
-// Fills the list from the inputs; an error text when they cannot be built.
+// A listed file whose name the program's paths cannot hold is said, never
+// opened under another name.
+void SayNameLost(const std::string& name) {
+  std::fprintf(stderr,
+               "quillbay: left out %s: its name has characters this "
+               "system's code page lacks\n",
+               name.c_str());
+}
+
+// Fills the list from the inputs: the images of one folder, or files from
+// anywhere in the order given, each row with its own folder. An error text
+// when they cannot be built.
 std::string FillList(const qb::cli::CliOptions& options,
                      qb::MemorySourceList& list) {
   const std::vector<std::string>& inputs = options.inputs;
@@ -46,44 +61,65 @@ std::string FillList(const qb::cli::CliOptions& options,
                    std::to_string(listed - entries.size()).c_str());
     }
     list.SetFolder(inputs[0]);
-    for (const qb::FolderEntry& e : entries) list.AddRow(e.name);
+    for (const qb::FolderEntry& e : entries) {
+      if (e.exact_name)
+        list.AddRow(e.name);
+      else
+        SayNameLost(e.name);
+    }
     return std::string();
   }
-  fs::path folder;
   for (size_t i = 0; i < inputs.size(); ++i) {
     if (IsFolder(inputs[i]))
       return "a FOLDER must be the only argument: " + inputs[i];
     std::error_code ec;
-    if (!fs::is_regular_file(fs::path(inputs[i]), ec))
-      return "no such file: " + inputs[i];
-    fs::path full = fs::absolute(fs::path(inputs[i]), ec).lexically_normal();
-    if (i == 0)
-      folder = full.parent_path();
-    else if (full.parent_path() != folder)
-      return "the files must lie in one folder: " + inputs[i];
-    list.AddRow(full.filename().string());
+    const fs::path path = qb::FsPath(inputs[i]);
+    if (!fs::is_regular_file(path, ec)) return "no such file: " + inputs[i];
+    const fs::path full = fs::absolute(path, ec).lexically_normal();
+    const std::string folder = qb::PathText(full.parent_path());
+    if (i == 0) list.SetFolder(folder);
+    list.AddRowIn(folder, qb::PathText(full.filename()));
   }
-  list.SetFolder(folder.string());
   return std::string();
 }
 
-}  // namespace
+// In --out-dir, two sources whose PDFs would have one name: the text that
+// says so, before anything is written.
+std::string FindTargetClash(const qb::ConversionSettings& settings,
+                            const qb::SourceList& list) {
+  static const std::set<std::string> kBuilt = {"jpg", "bmp", "gif", "tif",
+                                               "png"};
+  std::map<std::string, std::string> sources;  // target key -> source
+  for (int row = 0; row < list.ItemCount(); ++row) {
+    if (!list.IsItemChecked(row) ||
+        !kBuilt.count(qb::FileExtension(list.ItemFileName(row))))
+      continue;
+    const std::string source = qb::SourcePath(list, row);
+    const std::string target = qb::OneToOneTarget(settings, source);
+    auto [it, added] = sources.emplace(qb::FileNameKey(target), source);
+    if (!added)
+      return it->second + " and " + source + " would both be written to " +
+             target;
+  }
+  return std::string();
+}
 
-namespace {
-
-// An interrupted build leaves no temporary file: the target, if it existed,
-// is only replaced once a document is complete.
-extern "C" void OnInterrupt(int sig) {
-  qb::pdf::RemovePendingOutputs();
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
+// The --out-dir folder and its parents, made before the build so that a
+// folder that cannot be made is said once rather than once per image.
+bool MakeOutDir(const std::string& folder) {
+  std::error_code ec;
+  fs::create_directories(qb::FsPath(folder), ec);
+  if (!ec && IsFolder(folder)) return true;
+  if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
+  std::fprintf(stderr, "quillbay: cannot create the folder %s: %s\n",
+               folder.c_str(), ec.message().c_str());
+  return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::signal(SIGINT, OnInterrupt);
-  std::signal(SIGTERM, OnInterrupt);
+  qb::cli::RemoveOutputsWhenInterrupted();
   qb::ConversionSettings& settings = qb::Settings();
   qb::cli::CliOptions options;
   qb::cli::ParseResult parsed =
@@ -108,7 +144,17 @@ int main(int argc, char** argv) {
 
   qb::MemorySourceList list;
   std::string error = FillList(options, list);
+  if (error.empty() && settings.build_type == qb::BuildType::one_to_one &&
+      settings.one_to_one_location == qb::OutputLocation::custom_folder)
+    error = FindTargetClash(settings, list);
   if (!error.empty()) return UsageError(error);
+
+  if (settings.build_type == qb::BuildType::one_to_one &&
+      settings.one_to_one_location == qb::OutputLocation::custom_folder &&
+      !MakeOutDir(settings.one_to_one_folder)) {
+    settings.ClearSecrets();
+    return 1;
+  }
 
   qb::cli::ConsoleUiOptions ui_options;
   ui_options.interactive = qb::cli::IsTerminal(0);

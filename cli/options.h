@@ -11,7 +11,7 @@
 namespace qb::cli {
 
 struct CliOptions {
-  std::vector<std::string> inputs;  // a folder, or files of one folder
+  std::vector<std::string> inputs;  // a folder, or files from anywhere
   std::set<std::string> types = {"jpg", "bmp", "gif", "tif", "png"};
   NameOrder order = NameOrder::ascending;
   bool keep_going = false;

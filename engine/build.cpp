@@ -37,12 +37,29 @@ int OpenTarget(PDF* doc, const std::string& target) {
   return pdf::PDF_open_file(doc, target);
 }
 
-void ReportBuildError(BuildUi& ui, const pdf::PdfError& e,
-                      const std::string& target) {
-  std::string text = e.number() == pdf::errnum::kWriteFailed
-                         ? "Couldn't write " + target +
-                               ".\nEnsure your free disk space is enough!"
-                         : std::string(e.what()) + "\n";
+// The text for the exception being handled: whatever stops a document
+// (a library error, a thread that cannot start, memory running out) is
+// the user's to read, never the caller's to catch.
+std::string BuildErrorText(const std::string& target) {
+  try {
+    throw;
+  } catch (const pdf::PdfError& e) {
+    if (e.number() == pdf::errnum::kWriteFailed)
+      return "Couldn't write " + target +
+             ".\nEnsure your free disk space is enough!";
+    return std::string(e.what()) + "\n";
+  } catch (const std::exception& e) {
+    return std::string(e.what()) + "\n";
+  } catch (...) {
+    return "Unexpected error.\n";
+  }
+}
+
+// Only from inside a handler. Released without completing: an existing
+// target stays as it was.
+void FailDocument(BuildUi& ui, pdf::PdfPtr& doc, const std::string& target) {
+  const std::string text = BuildErrorText(target);
+  pdf::PDF_delete(doc);
   ui.ShowMessage(text, "Build Error", Icon::error);
 }
 
@@ -74,7 +91,7 @@ bool MakePage(PDF* doc, const ConversionSettings& s, DocumentParams& params,
   return true;
 }
 
-enum class TiffResult { kPlaced, kLoadFailed, kNoPages };
+enum class TiffResult { kPlaced, kLoadFailed };
 
 // The TIFF pages the settings select, one PDF page each; the last page
 // stays open. The range is the one a count of the loadable pages gives
@@ -82,9 +99,8 @@ enum class TiffResult { kPlaced, kLoadFailed, kNoPages };
 // once to count and once to place: decoding a scanned page costs about as
 // much as compressing it. `all` places each page as it is counted and the
 // count ends where a load fails; `first` needs no count; `last` keeps the
-// last page counted. kLoadFailed when the page of a `first` or `last` range
-// does not load (no page of the file loads), kNoPages for an `all` range
-// that is empty.
+// last page counted. kLoadFailed when no page of the file loads: the page
+// begun for it stays empty, as for any image that does not load.
 TiffResult PlaceTiffPages(PDF* doc, const ConversionSettings& s,
                           DocumentParams& params, const std::string& source) {
   switch (s.multipage_pages) {
@@ -113,7 +129,10 @@ TiffResult PlaceTiffPages(PDF* doc, const ConversionSettings& s,
       break;
   }
   int image = LoadTiffPage(doc, source, 1);
-  if (image == -1) return TiffResult::kNoPages;
+  if (image == -1) {
+    BeginImagePage(doc, s, params, "tiff");
+    return TiffResult::kLoadFailed;
+  }
   for (int page = 1;; ++page) {
     BeginImagePage(doc, s, params, "tiff");
     PlaceAndClose(doc, s, image);
@@ -154,13 +173,13 @@ pdf::PdfPtr StartDocument(const BuildContext& ctx, std::string& target,
 bool BuildOneToOne(const BuildContext& ctx, int row) {
   const ConversionSettings& s = ctx.settings;
   BuildUi& ui = ctx.ui;
-  const std::string source = SourcePath(ctx.list, row);
-  const std::string type = ImageType(FileExtension(BaseName(source)));
-  std::string target = OneToOneTarget(s, source);
-
+  std::string source, target;
   pdf::PdfPtr doc;
   bool load_failed = false;
   try {
+    source = SourcePath(ctx.list, row);
+    const std::string type = ImageType(FileExtension(BaseName(source)));
+    target = OneToOneTarget(s, source);
     doc = StartDocument(ctx, target, "Create PDF file failed.");
     if (!doc) return false;
     PdfDocumentParams params(doc.get());
@@ -176,10 +195,8 @@ bool BuildOneToOne(const BuildContext& ctx, int row) {
     pdf::PDF_end_page(doc.get());
     if (!load_failed) ui.ReportFileProgress(100);
     pdf::PDF_close(doc.get());
-  } catch (const pdf::PdfError& e) {
-    // Released without completing: an existing target stays as it was.
-    pdf::PDF_delete(doc);
-    ReportBuildError(ui, e, target);
+  } catch (...) {
+    FailDocument(ui, doc, target);
     return false;
   }
   pdf::PDF_delete(doc);
@@ -211,10 +228,11 @@ bool BuildAllToOne(const BuildContext& ctx, int* converted_out) {
     return false;
   }
 
-  std::string target = AllToOneTarget(s);
+  std::string target;
   pdf::PdfPtr doc;
   bool stopped = false;
   try {
+    target = AllToOneTarget(s);
     doc = StartDocument(ctx, target, "Open PDF file failed.");
     if (!doc) return false;
     PdfDocumentParams params(doc.get());
@@ -255,17 +273,17 @@ bool BuildAllToOne(const BuildContext& ctx, int* converted_out) {
       if (!skipped) pdf::PDF_end_page(doc.get());
     }
     pdf::PDF_close(doc.get());
-  } catch (const pdf::PdfError& e) {
-    // Released without completing: an existing target stays as it was.
-    pdf::PDF_delete(doc);
-    ReportBuildError(ui, e, target);
+  } catch (...) {
+    FailDocument(ui, doc, target);
     return false;
   }
   pdf::PDF_delete(doc);
   return !stopped;
 }
 
-RunOutcome RunBuild(const BuildContext& ctx) {
+namespace {
+
+RunOutcome RunSteps(const BuildContext& ctx) {
   const ConversionSettings& s = ctx.settings;
   SourceList& list = ctx.list;
   BuildUi& ui = ctx.ui;
@@ -330,6 +348,25 @@ RunOutcome RunBuild(const BuildContext& ctx) {
   outcome.finished = result;
   outcome.converted = converted;
   return outcome;
+}
+
+}  // namespace
+
+RunOutcome RunBuild(const BuildContext& ctx) {
+  // The window program runs this from a window procedure, which no
+  // exception may leave: what the documents did not catch (the user
+  // interface failing between them) ends the run here.
+  try {
+    return RunSteps(ctx);
+  } catch (...) {
+    try {
+      ctx.ui.ShowMessage(BuildErrorText(std::string()), "Build Error",
+                         Icon::error);
+      ctx.ui.ReportBuildEnd();
+    } catch (...) {
+    }
+    return RunOutcome();
+  }
 }
 
 }  // namespace qb

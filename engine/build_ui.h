@@ -14,6 +14,12 @@ class SourceList {
   virtual int CheckedItemCount() const = 0;
   virtual std::string ItemFileName(int row) const = 0;
   virtual std::string CurrentFolder() const = 0;
+  // The folder of the row's file. A list filled from one folder has no
+  // need to say; the console's list of files from anywhere does.
+  virtual std::string ItemFolder(int row) const {
+    (void)row;
+    return CurrentFolder();
+  }
   virtual void SetItemResult(int row, const std::string& destination,
                              const std::string& state) = 0;
 };

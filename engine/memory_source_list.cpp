@@ -11,6 +11,11 @@ void MemorySourceList::AddRow(std::string file_name, bool checked) {
   rows_.push_back(std::move(r));
 }
 
+void MemorySourceList::AddRowIn(std::string folder, std::string file_name) {
+  AddRow(std::move(file_name));
+  rows_.back().folder = std::move(folder);
+}
+
 int MemorySourceList::ItemCount() const {
   return static_cast<int>(rows_.size());
 }
@@ -29,6 +34,11 @@ std::string MemorySourceList::ItemFileName(int row) const {
 }
 
 std::string MemorySourceList::CurrentFolder() const { return folder_; }
+
+std::string MemorySourceList::ItemFolder(int row) const {
+  const Row& r = rows_.at(row);
+  return r.folder.empty() ? folder_ : r.folder;
+}
 
 void MemorySourceList::SetItemResult(int row, const std::string& destination,
                                      const std::string& state) {

@@ -13,6 +13,7 @@ class MemorySourceList : public SourceList {
   struct Row {
     std::string file_name;
     bool checked = true;
+    std::string folder;  // empty: the list's folder
     std::string destination;
     std::string state;
   };
@@ -22,6 +23,8 @@ class MemorySourceList : public SourceList {
 
   void SetFolder(std::string folder) { folder_ = std::move(folder); }
   void AddRow(std::string file_name, bool checked = true);
+  // A checked row whose file lies in a folder of its own.
+  void AddRowIn(std::string folder, std::string file_name);
   const Row& row(int index) const { return rows_.at(index); }
   const std::vector<Row>& rows() const { return rows_; }
 
@@ -30,6 +33,7 @@ class MemorySourceList : public SourceList {
   int CheckedItemCount() const override;
   std::string ItemFileName(int row) const override;
   std::string CurrentFolder() const override;
+  std::string ItemFolder(int row) const override;
   void SetItemResult(int row, const std::string& destination,
                      const std::string& state) override;
 

@@ -29,7 +29,7 @@ std::string FolderOf(const std::string& path) {
 }
 
 std::string SourcePath(const SourceList& list, int row) {
-  return WithSeparator(list.CurrentFolder()) + list.ItemFileName(row);
+  return WithSeparator(list.ItemFolder(row)) + list.ItemFileName(row);
 }
 
 std::string OneToOneTarget(const ConversionSettings& settings,

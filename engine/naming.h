@@ -25,7 +25,7 @@ std::string WithSeparator(const std::string& folder);
 std::string BaseName(const std::string& path);
 // Everything up to and including the last separator.
 std::string FolderOf(const std::string& path);
-// The row's file in the list's folder.
+// The row's file in its folder.
 std::string SourcePath(const SourceList& list, int row);
 
 std::string OneToOneTarget(const ConversionSettings& settings,

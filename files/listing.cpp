@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "files/native_path.h"
+
 namespace fs = std::filesystem;
 
 namespace qb {
@@ -32,10 +34,11 @@ bool IsHiddenEntry(const std::string& folder, const std::string& name) {
 std::vector<FolderEntry> ListFolderEntries(const std::string& folder) {
   std::vector<FolderEntry> entries;
   std::error_code ec;
-  fs::directory_iterator it(fs::path(folder), ec), end;
+  fs::directory_iterator it(FsPath(folder), ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     const fs::directory_entry& e = *it;
-    std::string name = e.path().filename().string();
+    bool exact = true;
+    std::string name = PathText(e.path().filename(), &exact);
     if (name == "." || name == "..") continue;
     std::error_code status_ec;
     // A sub-folder is never listed, nor anything that is not a plain file.
@@ -43,7 +46,8 @@ std::vector<FolderEntry> ListFolderEntries(const std::string& folder) {
     if (IsHiddenEntry(folder, name)) continue;
     std::error_code size_ec;
     std::uintmax_t size = e.file_size(size_ec);
-    entries.push_back({name, size_ec ? 0 : static_cast<std::uint64_t>(size)});
+    entries.push_back(
+        {name, size_ec ? 0 : static_cast<std::uint64_t>(size), exact});
   }
   return entries;
 }

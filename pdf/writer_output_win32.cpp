@@ -7,13 +7,45 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <mutex>
 
 #include "pdf/writer_output.h"
 
 namespace qb::pdf {
 
+namespace {
+
+// Console control events arrive on a thread of their own while the build
+// goes on: once their clean-up has begun no new temporary file is made.
+std::mutex g_create_mutex;
+bool g_closing = false;
+
+// Shared for deletion, so that the clean-up can remove the file while the
+// build still holds it open; it goes when the process ends.
+int OpenNewShared(const std::string& path, bool* exists) {
+  *exists = false;
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    *exists = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+    return -1;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(h);
+    DeleteFileA(path.c_str());
+  }
+  return fd;
+}
+
+}  // namespace
+
 FILE* CreateTempBeside(const std::string& target, std::string& temp_path) {
   temp_path.clear();
+  std::lock_guard<std::mutex> lock(g_create_mutex);
+  if (g_closing) return nullptr;
   static std::atomic<unsigned> counter{0};
   std::string prefix = TempPrefix(target);
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -28,10 +60,10 @@ FILE* CreateTempBeside(const std::string& target, std::string& temp_path) {
     }
     suffix[6] = 0;
     std::string path = prefix + suffix;
-    int fd = _open(path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY,
-                   _S_IREAD | _S_IWRITE);
+    bool exists = false;
+    int fd = OpenNewShared(path, &exists);
     if (fd < 0) {
-      if (errno == EEXIST) continue;
+      if (exists) continue;
       return nullptr;
     }
     FILE* file = _fdopen(fd, "wb");
@@ -41,6 +73,7 @@ FILE* CreateTempBeside(const std::string& target, std::string& temp_path) {
       return nullptr;
     }
     temp_path = path;
+    TrackPendingOutput(path);
     return file;
   }
   return nullptr;
@@ -55,13 +88,16 @@ bool ReplaceTarget(const std::string& temp_path, const std::string& target) {
 }
 
 void RemovePendingOutputs() {
+  std::lock_guard<std::mutex> lock(g_create_mutex);
+  g_closing = true;
   for (auto& slot : g_pending)
     if (slot.used) DeleteFileA(slot.path);
 }
 
 void RemoveFile(const std::string& path) {
-  UntrackPendingOutput(path);
+  // Untracked only once gone, so an interrupt in between finds it.
   DeleteFileA(path.c_str());
+  UntrackPendingOutput(path);
 }
 
 // A positioned WriteFile on the C runtime's synchronous handle would move

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "cli/cli_fixture.h"
@@ -23,6 +24,8 @@ TEST_F(CliTest, UsageErrorsBuildNothing) {
   test::WriteFile(dir_.File("pw-long"), std::string(129, 'p') + "\n");
   std::filesystem::create_directory(dir_.File("other"));
   test::WriteTestJpeg(dir_.File("other/b.jpg"), 8, 8);
+  test::WriteTestPng(dir_.File("other/a.png"), 8, 8);
+  test::WriteTestPng(In("a.png"), 8, 8);
   const std::string long_text(256, 't');
   struct Case {
     std::string args;
@@ -53,7 +56,12 @@ TEST_F(CliTest, UsageErrorsBuildNothing) {
       {"--owner-password-file pw-b in", "--security"},
       {"--fly in", "--fly"},
       {"--paper", "needs a value"},
-      {"in/a.jpg other/b.jpg", "one folder"},
+      // Two PDFs of one name in --out-dir, from two folders or one.
+      {"--out-dir out in/a.jpg other/a.png",
+       "in/a.jpg and " + dir_.File("other/a.png") +
+           " would both be written to out/a.pdf"},
+      {"--out-dir out in", "would both be written to out/a.pdf"},
+      {"--out-dir out in/a.jpg in/a.jpg", "would both"},
       {"in/a.jpg in/nothing.jpg", "nothing.jpg"},
       {"in/a.jpg in", "only argument"},
   };
@@ -73,6 +81,13 @@ TEST_F(CliTest, HelpAndVersion) {
   test::CommandResult help = Cli("--help");
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_NE(help.out.find("Usage: quillbay"), std::string::npos);
+  // The README shows the help as it is.
+  const std::string readme = test::ReadFile(QB_SOURCE_DIR "/README.md");
+  const std::string opening = "## Console front end\n\n```\n";
+  const size_t start = readme.find(opening);
+  ASSERT_NE(start, std::string::npos);
+  const size_t from = start + opening.size();
+  EXPECT_EQ(readme.substr(from, readme.find("```", from) - from), help.out);
   test::CommandResult version = Cli("--version");
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.out, std::string("quillbay ") + QB_VERSION + "\n");
@@ -119,6 +134,80 @@ TEST_F(CliTest, OutDirAndPageSettings) {
   EXPECT_FALSE(test::FileExists(In("p.pdf")));
 }
 
+TEST_F(CliTest, FilesFromSeveralFolders) {
+  namespace fs = std::filesystem;
+  fs::create_directories(dir_.File("scans/old"));
+  fs::create_directory(dir_.File("photos"));
+  test::WriteTestTiff(dir_.File("scans/s.tif"), {{50, 10}, {70, 10}});
+  test::WriteTestJpeg(dir_.File("scans/old/o.jpg"), 60, 40);
+  test::WriteTestPng(dir_.File("photos/p.png"), 30, 20);
+  const std::string files = "photos/p.png scans/s.tif scans/old/o.jpg";
+  struct Case {
+    std::string args;
+    std::vector<std::pair<std::string, Sizes>> pdfs;
+  } cases[] = {
+      {files,
+       {{"photos/p.pdf", {{30, 20}}},
+        {"scans/s.pdf", {{50, 10}, {70, 10}}},
+        {"scans/old/o.pdf", {{60, 40}}}}},
+      {"--out-dir out " + files,
+       {{"out/p.pdf", {{30, 20}}},
+        {"out/s.pdf", {{50, 10}, {70, 10}}},
+        {"out/o.pdf", {{60, 40}}}}},
+      {"-o all.pdf " + files,
+       {{"all.pdf", {{30, 20}, {50, 10}, {70, 10}, {60, 40}}}}},
+      {"-o all.pdf scans/old/o.jpg photos/p.png scans/s.tif",
+       {{"all.pdf", {{60, 40}, {30, 20}, {50, 10}, {70, 10}}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    test::CommandResult r = Cli("--overwrite " + c.args);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    for (const auto& [pdf, sizes] : c.pdfs) {
+      EXPECT_EQ(ExaminePdf(dir_.File(pdf)).pages, sizes) << pdf;
+      fs::remove(dir_.File(pdf));
+    }
+  }
+}
+
+TEST_F(CliTest, OutDirMadeWithItsParents) {
+  test::WriteTestPng(In("p.png"), 6, 4);
+  test::WriteTestJpeg(In("q.jpg"), 8, 8);
+  test::WriteFile(dir_.File("plain"), "a file");
+  struct Case {
+    std::string folder;
+    bool made;
+  } cases[] = {
+      {"new", true},           {"new/sub/deeper", true},
+      {"new/", true},  // exists by now
+      {"plain", false},        {"plain/sub", false},
+      {"in/p.png/sub", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const Texts before = test::ListDir(dir_.path());
+    const Texts in_before = test::ListDir(in_);
+    test::CommandResult r = Cli("--overwrite --out-dir " + c.folder + " in");
+    if (c.made) {
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_EQ(ExaminePdf(dir_.File(c.folder + "/p.pdf")).pages,
+                (Sizes{{6, 4}}));
+      EXPECT_EQ(ExaminePdf(dir_.File(c.folder + "/q.pdf")).pages,
+                (Sizes{{8, 8}}));
+    } else {
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_EQ(r.err.rfind(
+                    "quillbay: cannot create the folder " + c.folder + ": ", 0),
+                0u)
+          << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      EXPECT_EQ(test::ListDir(dir_.path()), before);
+    }
+    EXPECT_EQ(test::ListDir(in_), in_before);
+  }
+  EXPECT_EQ(test::ReadFile(dir_.File("plain")), "a file");
+}
+
 TEST_F(CliTest, AllToOneInGivenOrderWithDamagedImage) {
   test::WriteTestJpeg(In("a.jpg"), 60, 40);
   test::WriteTestTiff(In("b.tif"), {{50, 10}, {70, 10}});
@@ -136,6 +225,18 @@ TEST_F(CliTest, AllToOneInGivenOrderWithDamagedImage) {
   EXPECT_TRUE(facts.clean);
   EXPECT_EQ(facts.pages,
             (Sizes{{30, 20}, {595, 842}, {60, 40}, {50, 10}, {70, 10}}));
+
+  // A TIFF of which no page loads keeps its place with an empty page.
+  test::WriteDamagedImage(In("t.tif"));
+  r = Cli("--keep-going --overwrite -o out/album in/a.jpg in/t.tif in/c.png");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("Load Image File: Load file: t.tif failed!\nDo you "
+                       "want to continue?\nYes"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("Build Error"), std::string::npos) << r.err;
+  EXPECT_EQ(ExaminePdf(dir_.File("out/album.pdf")).pages,
+            (Sizes{{60, 40}, {595, 842}, {30, 20}}));
 
   // Without --keep-going the build stops at the damaged image, which keeps
   // its empty page; "-o out/album" names the same file.
@@ -172,10 +273,11 @@ TEST_F(CliTest, ExistingTargetKeptWhenCancelledOrFailed) {
       << r.err;
   EXPECT_EQ(test::ReadFile(In("a.pdf")), "precious a");
 
+  // A TIFF with no readable page is a load failure: its empty page.
   r = Cli("--overwrite in/t.tif");
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.err.find("Build Error: "), std::string::npos) << r.err;
-  EXPECT_EQ(test::ReadFile(In("t.pdf")), "precious t");
+  EXPECT_EQ(r.err, "Load Image File: Load file: t.tif failed!\n") << r.err;
+  EXPECT_EQ(ExaminePdf(In("t.pdf")).pages, (Sizes{{595, 842}}));
   EXPECT_EQ(test::ListDir(in_), before) << "no temporary file left";
 
   r = Cli("-o in/a in/a.jpg");

@@ -1,13 +1,15 @@
 // The console front end as Windows runs it: backslash paths, the program
-// started as its own process.
+// started as its own process, console control events.
 #ifdef _WIN32
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/engine_fixtures.h"
+#include "support/fixtures_bmp_tiff.h"
 #include "support/test_support.h"
 
 namespace qb {
@@ -21,20 +23,28 @@ std::string CliPath() {
 }
 
 // Runs the program with the arguments, standard input the NUL device (which
-// is no terminal, whatever the C library's isatty says).
-DWORD RunCli(const std::string& args) {
+// is no terminal, whatever the C library's isatty says); standard error
+// into `err_file` when one is named.
+DWORD RunCli(const std::string& args, const std::string& err_file = "") {
   std::string cmd = "\"" + CliPath() + "\" --quiet " + args;
   SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
   HANDLE nul = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, 0, &inherit,
                            OPEN_EXISTING, 0, nullptr);
+  HANDLE err = err_file.empty()
+                   ? nul
+                   : CreateFileA(err_file.c_str(), GENERIC_WRITE, 0, &inherit,
+                                 CREATE_ALWAYS, 0, nullptr);
   STARTUPINFOA si{};
   si.cb = sizeof(si);
   si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = si.hStdOutput = si.hStdError = nul;
+  si.hStdInput = si.hStdOutput = nul;
+  si.hStdError = err;
   PROCESS_INFORMATION pi{};
   BOOL started = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE,
-                                CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+                                err_file.empty() ? CREATE_NO_WINDOW : 0,
+                                nullptr, nullptr, &si, &pi);
   CloseHandle(nul);
+  if (err != nul) CloseHandle(err);
   if (!started) return 98;
   WaitForSingleObject(pi.hProcess, 120000);
   DWORD code = 97;
@@ -45,6 +55,25 @@ DWORD RunCli(const std::string& args) {
 }
 
 std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+
+// Bytes no compressor can shrink.
+std::string Noise(size_t size) {
+  std::string b(size, '\0');
+  uint32_t x = 2463534242u;
+  for (char& c : b) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = char(x >> 24);
+  }
+  return b;
+}
+
+bool AnyNameStartsWith(const std::string& folder, const std::string& prefix) {
+  for (const std::string& name : test::ListDir(folder))
+    if (name.rfind(prefix, 0) == 0) return true;
+  return false;
+}
 
 TEST(CliWindows, ConvertsAFolderBesideItsImagesAndIntoOneFile) {
   test::TempDir dir;
@@ -73,6 +102,33 @@ TEST(CliWindows, ConvertsAFolderBesideItsImagesAndIntoOneFile) {
   EXPECT_EQ(pages, 4u);
 }
 
+// Files from two folders: each PDF beside its own image, --out-dir made
+// with its parents, and two images of one PDF name there refused.
+TEST(CliWindows, FilesFromSeveralFolders) {
+  test::TempDir dir;
+  const std::string scans = dir.File("scans"), photos = dir.File("photos");
+  CreateDirectoryA(scans.c_str(), nullptr);
+  CreateDirectoryA(photos.c_str(), nullptr);
+  test::WriteTestTiff(scans + "\\s.tif", {{10, 10}});
+  test::WriteTestJpeg(photos + "\\p.jpg", 8, 8);
+  test::WriteTestPng(photos + "\\s.png", 8, 8);
+  const std::string files =
+      Quote(scans + "\\s.tif") + " " + Quote(photos + "\\p.jpg");
+
+  EXPECT_EQ(RunCli(files), 0u);
+  EXPECT_TRUE(test::FileExists(scans + "\\s.pdf"));
+  EXPECT_TRUE(test::FileExists(photos + "\\p.pdf"));
+  const std::string out = dir.File("out\\deeper");
+  EXPECT_EQ(RunCli("--out-dir " + Quote(out) + " " + files), 0u);
+  EXPECT_EQ(test::ListDir(out), (std::vector<std::string>{"p.pdf", "s.pdf"}));
+  // S.PDF and s.pdf are one file on Windows.
+  const std::string clash = dir.File("clash");
+  EXPECT_EQ(RunCli("--out-dir " + Quote(clash) + " " + files + " " +
+                   Quote(photos + "\\S.png")),
+            2u);
+  EXPECT_FALSE(test::FileExists(clash));
+}
+
 TEST(CliWindows, UsageErrorsAndCancelledOverwrite) {
   test::TempDir dir;
   EXPECT_EQ(RunCli(Quote(dir.File("missing.jpg"))), 2u);
@@ -86,6 +142,114 @@ TEST(CliWindows, UsageErrorsAndCancelledOverwrite) {
   EXPECT_EQ(test::ReadFile(dir.File("a.pdf")), "keep me");
   EXPECT_EQ(test::ListDir(dir.path()),
             (std::vector<std::string>{"a.jpg", "a.pdf"}));
+}
+
+// "café.jpg" in the ANSI code page (1252 in a new Wine prefix) is the same
+// file for the listing, the program's arguments and the loaders; a name the
+// code page cannot hold is left out with a message, never opened as
+// another file (a best-fit spelling of "\u0101.jpg" is "a.jpg").
+TEST(CliWindows, NamesOutsideAscii) {
+  ASSERT_EQ(GetACP(), 1252u);
+  test::TempDir dir;
+  const std::string in = dir.File("in");
+  CreateDirectoryA(in.c_str(), nullptr);
+  test::WriteTestJpeg(in + "\\caf\xe9.jpg", 16, 16);
+  test::WriteTestJpeg(in + "\\a.jpg", 8, 8);
+  const std::string err = dir.File("err.txt");
+
+  EXPECT_EQ(RunCli(Quote(in), err), 0u) << test::ReadFile(err);
+  EXPECT_EQ(test::ListDir(in),
+            (std::vector<std::string>{"a.jpg", "a.pdf", "caf\xe9.jpg",
+                                      "caf\xe9.pdf"}));
+  EXPECT_EQ(RunCli("--overwrite -o " + Quote(dir.File("caf\xe9 all")) + " " +
+                   Quote(in + "\\caf\xe9.jpg") + " " + Quote(in + "\\a.jpg")),
+            0u);
+  EXPECT_TRUE(test::FileExists(dir.File("caf\xe9 all.pdf")));
+
+  const std::string other = dir.File("other");
+  CreateDirectoryA(other.c_str(), nullptr);
+  test::WriteTestJpeg(other + "\\a.jpg", 8, 8);
+  test::WriteTestJpeg(other + "\\macron.jpg", 16, 16);
+  const std::wstring wide_other(other.begin(), other.end());
+  ASSERT_TRUE(MoveFileW((wide_other + L"\\macron.jpg").c_str(),
+                        (wide_other + L"\\\u0101.jpg").c_str()));
+  const std::string a_jpg = test::ReadFile(other + "\\a.jpg");
+  EXPECT_EQ(RunCli("-o " + Quote(dir.File("both")) + " " + Quote(other), err),
+            0u);
+  const std::string said = test::ReadFile(err);
+  EXPECT_NE(said.find("left out ?.jpg: its name has characters this "
+                      "system's code page lacks"),
+            std::string::npos)
+      << said;
+  // One page: a.jpg's, once.
+  const std::string bytes = test::ReadFile(dir.File("both.pdf"));
+  size_t pages = 0;
+  for (size_t at = bytes.find("/Type /Page "); at != std::string::npos;
+       at = bytes.find("/Type /Page ", at + 1))
+    ++pages;
+  EXPECT_EQ(pages, 1u);
+  EXPECT_EQ(test::ReadFile(other + "\\a.jpg"), a_jpg);
+}
+
+// Ctrl+C while a document is written: the temporary file goes, the
+// existing target stays as it was. (Wine sends no event to one process
+// group, so Ctrl+Break and the other events go through the same handler
+// untested.)
+TEST(CliWindows, InterruptLeavesNoTemporaryFile) {
+  // The event reaches every process of a console; under Wine the test's
+  // own console, if any, takes none.
+  FreeConsole();
+  ASSERT_TRUE(AllocConsole());
+  test::TempDir dir;
+  const std::string in = dir.File("in"), out = dir.File("out");
+  CreateDirectoryA(in.c_str(), nullptr);
+  CreateDirectoryA(out.c_str(), nullptr);
+  test::BmpFixture f;
+  f.width = f.height = 1200;
+  f.raw_data = Noise(size_t(1200 * 3) * 1200);
+  test::WriteFile(in + "\\a.bmp", test::EncodeBmp(f));
+  // One noisy image under many names keeps the build busy long enough.
+  for (int i = 0; i < 80; ++i)
+    ASSERT_TRUE(
+        CreateHardLinkA((in + "\\n" + std::to_string(i) + ".bmp").c_str(),
+                        (in + "\\a.bmp").c_str(), nullptr));
+  const std::string target = out + "\\album.pdf";
+  test::WriteFile(target, "precious album");
+
+  std::string cmd = "\"" + CliPath() + "\" --quiet --overwrite -o " +
+                    Quote(target) + " " + Quote(in);
+  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+  HANDLE nul = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, 0, &inherit,
+                           OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOA si{};
+  si.cb = sizeof(si);
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = si.hStdOutput = si.hStdError = nul;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0,
+                             nullptr, nullptr, &si, &pi));
+  CloseHandle(nul);
+  bool seen = false;
+  for (int i = 0; i < 12000 && !seen; ++i) {
+    seen = AnyNameStartsWith(out, ".album.pdf.qbtmp-");
+    if (!seen && WaitForSingleObject(pi.hProcess, 10) == WAIT_OBJECT_0) break;
+  }
+  // This process ignores the event from now on; the program began before.
+  SetConsoleCtrlHandler(nullptr, TRUE);
+  const BOOL sent = seen && GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+  if (!sent) TerminateProcess(pi.hProcess, 99);
+  WaitForSingleObject(pi.hProcess, 120000);
+  SetConsoleCtrlHandler(nullptr, FALSE);
+  DWORD code = 0;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  FreeConsole();
+  ASSERT_TRUE(seen) << "no temporary file appeared";
+  ASSERT_TRUE(sent) << GetLastError();
+  EXPECT_EQ(code, DWORD(STATUS_CONTROL_C_EXIT));
+  EXPECT_EQ(test::ListDir(out), (std::vector<std::string>{"album.pdf"}));
+  EXPECT_EQ(test::ReadFile(target), "precious album");
 }
 
 }  // namespace

@@ -230,7 +230,8 @@ TEST_F(FaultsTest, FullDiskKeepsTargetAndLeavesNoTemporaryFile) {
 }
 
 TEST_F(FaultsTest, MissingOrReadOnlyTargetFolder) {
-  // Each target option names its own failure.
+  // A folder that exists but cannot be written: each target option names
+  // its own failure.
   auto expect_fails = [this](const std::string& folder,
                              const std::string& options) {
     SCOPED_TRACE(folder);
@@ -244,7 +245,9 @@ TEST_F(FaultsTest, MissingOrReadOnlyTargetFolder) {
         << r.err;
   };
   test::WriteTestJpeg(In("a.jpg"), 8, 8);
-  expect_fails("missing", "");
+  test::CommandResult r = Cli("-o missing/a.pdf in/a.jpg");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("Error: Open PDF file failed.\n"), std::string::npos);
   EXPECT_FALSE(test::FileExists(dir_.File("missing")));
 
   const std::string ro = dir_.File("ro");
@@ -254,6 +257,16 @@ TEST_F(FaultsTest, MissingOrReadOnlyTargetFolder) {
   ASSERT_TRUE(mount.Remount("ro"));
   expect_fails("ro", "--overwrite ");
   EXPECT_EQ(test::ReadFile(ro + "/a.pdf"), "precious a");
+  EXPECT_EQ(test::ListDir(ro), Texts{"a.pdf"});
+
+  // A missing --out-dir that cannot be made is said once, naming it.
+  test::WriteTestJpeg(In("b.jpg"), 8, 8);
+  r = Cli("--out-dir ro/new/deeper in/a.jpg in/b.jpg");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(
+      r.err.rfind("quillbay: cannot create the folder ro/new/deeper: ", 0), 0u)
+      << r.err;
+  EXPECT_EQ(Count(r.err, "\n"), 1u) << r.err;
   EXPECT_EQ(test::ListDir(ro), Texts{"a.pdf"});
 }
 
@@ -298,40 +311,44 @@ TEST_F(FaultsTest, InterruptLeavesNoTemporaryFile) {
     fs::create_hard_link(In("a.bmp"), In("n" + std::to_string(i) + ".bmp"));
   const std::string out = dir_.File("out");
   fs::create_directory(out);
-  test::WriteFile(out + "/album.pdf", "precious album");
   const std::string target = out + "/album.pdf";
   const std::string log = dir_.File("log");
 
-  pid_t pid = fork();
-  ASSERT_NE(pid, -1);
-  if (pid == 0) {
-    int null = open("/dev/null", O_RDONLY);
-    int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(null, 0);
-    dup2(err, 1);
-    dup2(err, 2);
-    execl(QB_CLI_PATH, QB_CLI_PATH, "--overwrite", "-o", target.c_str(),
-          in_.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+  // Ctrl+C, a kill, and the terminal closing.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    test::WriteFile(target, "precious album");
+    pid_t pid = fork();
+    ASSERT_NE(pid, -1);
+    if (pid == 0) {
+      int null = open("/dev/null", O_RDONLY);
+      int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(null, 0);
+      dup2(err, 1);
+      dup2(err, 2);
+      execl(QB_CLI_PATH, QB_CLI_PATH, "--overwrite", "-o", target.c_str(),
+            in_.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    bool seen = false;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!seen && std::chrono::steady_clock::now() < deadline) {
+      for (const std::string& name : test::ListDir(out))
+        seen = seen || name.rfind(".album.pdf.qbtmp-", 0) == 0;
+      if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (seen) kill(pid, sig);
+    int status = 0;
+    if (!seen) kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(seen) << "no temporary file appeared\n" << test::ReadFile(log);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig)
+        << "status " << status << "\n"
+        << test::ReadFile(log);
+    EXPECT_EQ(test::ListDir(out), Texts{"album.pdf"});
+    EXPECT_EQ(test::ReadFile(target), "precious album");
   }
-  bool seen = false;
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (!seen && std::chrono::steady_clock::now() < deadline) {
-    for (const std::string& name : test::ListDir(out))
-      seen = seen || name.rfind(".album.pdf.qbtmp-", 0) == 0;
-    if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (seen) kill(pid, SIGINT);
-  int status = 0;
-  if (!seen) kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(seen) << "no temporary file appeared\n" << test::ReadFile(log);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT)
-      << "status " << status << "\n"
-      << test::ReadFile(log);
-  EXPECT_EQ(test::ListDir(out), Texts{"album.pdf"});
-  EXPECT_EQ(test::ReadFile(target), "precious album");
 }
 
 TEST_F(FaultsTest, PasswordsNeverShown) {

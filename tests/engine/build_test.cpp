@@ -8,6 +8,8 @@
 
 #include "engine/memory_source_list.h"
 #include "engine/naming.h"
+#include "files/listing.h"
+#include "files/native_path.h"
 #include "support/engine_fixtures.h"
 #include "support/scripted_ui.h"
 #include "support/test_support.h"
@@ -250,25 +252,76 @@ TEST_F(BuildTest, TiffEndsAtItsFirstUnreadablePage) {
   }
 }
 
-TEST_F(BuildTest, UnreadableTiffByRange) {
-  struct Case {
-    MultipagePages pages;
-    const char* caption;
-  } cases[] = {{MultipagePages::all, "Build Error"},
-               {MultipagePages::first, "Load Image File"},
-               {MultipagePages::last, "Load Image File"}};
-  Row("t.tif", Damaged);
+// A 4x4 grey page of samples libtiff reads but cannot turn into pixels.
+void TiffOfSamples(const std::string& p, int bits, int format) {
+  TIFF* tif = TIFFOpen(p.c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 4);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 4);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+  TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, format);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 4);
+  std::vector<uint8_t> strip(size_t(4 * 4 * bits / 8), 0x40);
+  TIFFWriteEncodedStrip(tif, 0, strip.data(), tmsize_t(strip.size()));
+  TIFFWriteDirectory(tif);
+  TIFFClose(tif);
+}
+void Tiff12Bit(const std::string& p) {
+  TiffOfSamples(p, 12, SAMPLEFORMAT_UINT);
+}
+void TiffFloat(const std::string& p) {
+  TiffOfSamples(p, 32, SAMPLEFORMAT_IEEEFP);
+}
+
+// A TIFF of which no page loads fails like any image that does not load:
+// its row gets an empty page and the load failure message, whatever the
+// range, and an all-to-one document keeps every other row's page.
+TEST_F(BuildTest, TiffWithoutReadablePage) {
+  const std::pair<const char*, void (*)(const std::string&)> kinds[] = {
+      {"damaged", Damaged}, {"12-bit", Tiff12Bit}, {"float", TiffFloat}};
+  const MultipagePages ranges[] = {MultipagePages::all, MultipagePages::first,
+                                   MultipagePages::last};
   settings_.ask_when_target_exists = false;
-  for (const Case& c : cases) {
-    settings_.multipage_pages = c.pages;
-    ScriptedUi ui;
-    EXPECT_FALSE(RunBuild({settings_, list_, ui}).finished);
-    auto messages = ui.Of(Kind::message);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].caption, c.caption);
-    EXPECT_EQ(messages[0].icon, Icon::error);
-    if (c.pages != MultipagePages::all) {
-      EXPECT_EQ(messages[0].text, "Load file: t.tif failed!");
+  for (const auto& [kind, make] : kinds) {
+    for (MultipagePages range : ranges) {
+      SCOPED_TRACE(std::string(kind) + " " + std::to_string(int(range)));
+      settings_.multipage_pages = range;
+      list_ = MemorySourceList(dir_.path());
+      Row("t.tif", make);
+
+      settings_.build_type = BuildType::one_to_one;
+      ScriptedUi alone;
+      RunOutcome outcome = RunBuild({settings_, list_, alone});
+      EXPECT_FALSE(outcome.finished);
+      EXPECT_EQ(alone.Dialogue(),
+                (Texts{"Load Image File: Load file: t.tif failed!"}));
+      EXPECT_EQ(alone.Of(Kind::message).at(0).icon, Icon::error);
+      ExpectPages(Pdf("t.pdf"), {{595, 842}});
+
+      list_ = MemorySourceList(dir_.path());
+      Row("a.jpg", Jpeg);
+      Row("t.tif", make);
+      Row("c.png", Png);
+      AllToOne("all");
+      ScriptedUi all;
+      all.yes_no = {true};
+      outcome = RunBuild({settings_, list_, all});
+      EXPECT_TRUE(outcome.finished);
+      EXPECT_EQ(outcome.converted, 2);
+      EXPECT_EQ(all.Dialogue(),
+                (Texts{"Load Image File: Load file: t.tif failed!\nDo you "
+                       "want to continue?",
+                       "Building Information: Building Finished!"}));
+      ExpectPages(Pdf("all.pdf"), {{60, 40}, {595, 842}, {30, 20}});
+
+      // No: the document ends with the pages so far, the empty one last.
+      ScriptedUi stop;
+      stop.yes_no = {false};
+      EXPECT_FALSE(RunBuild({settings_, list_, stop}).finished);
+      ExpectPages(Pdf("all.pdf"), {{60, 40}, {595, 842}});
     }
   }
 }
@@ -311,8 +364,9 @@ TEST_F(BuildTest, CancelledOverwriteKeepsTargetAndGoesOn) {
   EXPECT_EQ(test::ListDir(dir_.path()), before) << "no temporary file left";
 }
 
-TEST_F(BuildTest, LibraryErrorKeepsExistingTarget) {
-  // No page of a damaged TIFF loads, so ending the absent page fails.
+TEST_F(BuildTest, FailedLoadReplacesTargetOnlyWhenComplete) {
+  // The existing target is replaced by the finished document (its empty
+  // page) and never left half written.
   Row("t.tif", Damaged);
   test::WriteFile(Pdf("t.pdf"), "precious");
   settings_.ask_when_target_exists = false;
@@ -321,11 +375,10 @@ TEST_F(BuildTest, LibraryErrorKeepsExistingTarget) {
   EXPECT_FALSE(outcome.finished);
   auto messages = ui_.Of(Kind::message);
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].caption, "Build Error");
-  EXPECT_EQ(messages[0].icon, Icon::error);
-  EXPECT_EQ(messages[0].text.back(), '\n');
-  EXPECT_EQ(test::ReadFile(Pdf("t.pdf")), "precious");
-  EXPECT_EQ(test::ListDir(dir_.path()), before);
+  EXPECT_EQ(messages[0].caption, "Load Image File");
+  EXPECT_NE(test::ReadFile(Pdf("t.pdf")), "precious");
+  ExpectPages(Pdf("t.pdf"), {{595, 842}});
+  EXPECT_EQ(test::ListDir(dir_.path()), before) << "no temporary file left";
 }
 
 // A folder made of real sub-folders whose path has exactly `length` chars.
@@ -515,6 +568,29 @@ TEST_F(BuildTest, AllToOneNoThenNewName) {
   EXPECT_EQ(test::ReadFile(Pdf("album.pdf")), "precious");
   ExpectPages(Pdf("other.pdf"), {{60, 40}});
   EXPECT_EQ(list_.row(0).destination, Pdf("other.pdf"));
+}
+
+// A name outside ASCII ("café.jpg" in the platform's 8-bit text) is the
+// same file for the listing, the loaders and the writer, in both builds.
+TEST_F(BuildTest, NameOutsideAscii) {
+  const std::string jpg = PathText(std::filesystem::u8path(u8"caf\u00e9.jpg"));
+  const std::string pdf = PathText(std::filesystem::u8path(u8"caf\u00e9.pdf"));
+  ASSERT_NE(jpg, "caf?.jpg");
+  test::WriteTestJpeg(dir_.File(jpg), 60, 40);
+  const std::vector<FolderEntry> entries = ListFolderEntries(dir_.path());
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, jpg);
+  EXPECT_TRUE(entries[0].exact_name);
+  list_.AddRow(entries[0].name);
+  settings_.ask_when_target_exists = false;
+  EXPECT_TRUE(Run().finished);
+  EXPECT_EQ(list_.row(0).destination, Pdf(pdf));
+  ExpectPages(Pdf(pdf), {{60, 40}});
+  AllToOne(jpg.substr(0, jpg.size() - 4) + "-all");
+  EXPECT_TRUE(Run().finished);
+  EXPECT_TRUE(
+      test::FileExists(Pdf(pdf.substr(0, pdf.size() - 4) + "-all.pdf")));
+  ExpectPages(Pdf(pdf.substr(0, pdf.size() - 4) + "-all.pdf"), {{60, 40}});
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
-// Sources that change between listing and building: the build reports each
-// one with its load failure and goes on as the user would expect.
+// Sources that change between listing and building, and failures raised
+// from inside a document: the build reports each one and goes on (or ends)
+// as the user would expect.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <new>
+#include <system_error>
 
 #include "engine/build.h"
 #include "engine/memory_source_list.h"
 #include "files/listing.h"
+#include "pdf/pdflib.h"
 #include "support/engine_fixtures.h"
 #include "support/scripted_ui.h"
 #include "support/test_support.h"
@@ -84,6 +89,139 @@ TEST_F(VanishingSourceTest, AllToOneContinuesWhenAsked) {
     EXPECT_TRUE(facts.clean);
     EXPECT_EQ(facts.pages, (Sizes{{60, 40}, {595, 842}, {595, 842}, {30, 20}}));
   }
+}
+
+// Raises `raise` at the n-th report of one kind, as a thread that cannot
+// start or memory running out would at that point of a build.
+class FailingUi : public ScriptedUi {
+ public:
+  FailingUi(Kind at, int nth, std::function<void()> raise)
+      : at_(at), nth_(nth), raise_(std::move(raise)) {}
+  void ReportCurrentFile(const std::string& path) override {
+    ScriptedUi::ReportCurrentFile(path);
+    Maybe(Kind::current_file);
+  }
+  void ReportFileProgress(int percent) override {
+    ScriptedUi::ReportFileProgress(percent);
+    Maybe(Kind::file_progress);
+  }
+
+ private:
+  void Maybe(Kind kind) {
+    if (kind == at_ && --nth_ == 0) raise_();
+  }
+  Kind at_;
+  int nth_;
+  std::function<void()> raise_;
+};
+
+// The text the exception itself gives.
+std::string WhatOf(const std::function<void()>& raise) {
+  try {
+    raise();
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+  }
+  return "Unexpected error.";
+}
+
+TEST(InjectedFailureTest, ReportedAsBuildErrorAndTargetKept) {
+  using Kind = ScriptedUi::Kind;
+  const std::function<void()> raises[] = {
+      [] {
+        throw std::system_error(
+            std::make_error_code(std::errc::resource_unavailable_try_again),
+            "worker thread");
+      },
+      [] { throw std::bad_alloc(); },
+      [] { throw pdf::PdfError(pdf::errnum::kWrongScope, "out of order"); },
+      [] { throw 42; },
+  };
+  struct Case {
+    const char* name;
+    BuildType type;
+    Kind at;  // raised at the nth of these: always inside b's document
+    int nth;
+    Texts messages;  // after the Build Error
+    bool finished;
+    Texts results;  // the rows' states afterwards
+  } cases[] = {
+      // The run goes on with the next row, which finishes it.
+      {"one-to-one",
+       BuildType::one_to_one,
+       Kind::file_progress,
+       3,
+       {"Building Finished!"},
+       true,
+       {"Build Ok.", "", "Build Ok."}},
+      // One document: the run ends; the row done before keeps its result.
+      {"all-to-one",
+       BuildType::all_to_one,
+       Kind::current_file,
+       2,
+       {},
+       false,
+       {"Build Ok.", "", ""}},
+  };
+  for (const Case& c : cases) {
+    for (const auto& raise : raises) {
+      const std::string what = WhatOf(raise);
+      SCOPED_TRACE(std::string(c.name) + ": " + what);
+      test::TempDir dir;
+      for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        test::WriteTestJpeg(dir.File(name), 8, 8);
+      for (const char* name : {"b.pdf", "all.pdf"})
+        test::WriteFile(dir.File(name), "precious");
+      MemorySourceList list(dir.path());
+      for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) list.AddRow(name);
+      ConversionSettings settings;
+      settings.ask_when_target_exists = false;
+      settings.build_type = c.type;
+      settings.all_to_one_file_name = "all";
+      settings.all_to_one_folder = dir.path();
+      FailingUi ui(c.at, c.nth, raise);
+
+      const RunOutcome outcome = RunBuild({settings, list, ui});
+      Texts expected = {what + "\n"};
+      expected.insert(expected.end(), c.messages.begin(), c.messages.end());
+      EXPECT_EQ(ui.Messages(), expected);
+      EXPECT_EQ(ui.Of(Kind::message).at(0).caption, "Build Error");
+      EXPECT_EQ(ui.Of(Kind::message).at(0).icon, Icon::error);
+      EXPECT_EQ(ui.Of(Kind::build_end).size(), 1u);
+      EXPECT_EQ(outcome.finished, c.finished);
+      for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(list.row(row).state, c.results[size_t(row)]) << row;
+      EXPECT_EQ(test::ReadFile(dir.File("b.pdf")), "precious");
+      EXPECT_EQ(test::ReadFile(dir.File("all.pdf")), "precious");
+      const Texts left = test::ListDir(dir.path());
+      for (const std::string& name : left)
+        EXPECT_EQ(name.find("qbtmp"), std::string::npos) << name;
+    }
+  }
+}
+
+// A failure between documents, in the run itself, still ends the run with
+// its message and the end of the progress display, never in the caller.
+TEST(InjectedFailureTest, BetweenDocumentsEndsTheRun) {
+  using Kind = ScriptedUi::Kind;
+  test::TempDir dir;
+  for (const char* name : {"a.jpg", "b.jpg"})
+    test::WriteTestJpeg(dir.File(name), 8, 8);
+  MemorySourceList list(dir.path());
+  list.AddRow("a.jpg");
+  list.AddRow("b.jpg");
+  ConversionSettings settings;
+  FailingUi ui(Kind::current_file, 1, [] { throw std::bad_alloc(); });
+  RunOutcome outcome;
+  EXPECT_NO_THROW(outcome = RunBuild({settings, list, ui}));
+  EXPECT_FALSE(outcome.finished);
+  EXPECT_EQ(
+      ui.Dialogue(),
+      (Texts{"Build Error: " + WhatOf([] { throw std::bad_alloc(); }) + "\n"}));
+  EXPECT_EQ(ui.Of(Kind::build_end).size(), 1u);
+  EXPECT_TRUE(test::FileExists(dir.File("a.pdf")));
+  EXPECT_FALSE(test::FileExists(dir.File("b.pdf")));
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #endif
 #include <stdexcept>
 
+#include "files/native_path.h"
+
 namespace fs = std::filesystem;
 
 namespace qb::test {
@@ -24,7 +26,7 @@ TempDir::TempDir() {
     fs::path p = base / ("qb-test-" + std::to_string(gen() % 100000000));
     std::error_code ec;
     if (fs::create_directory(p, ec)) {
-      path_ = p.string();
+      path_ = PathText(p);
       return;
     }
   }
@@ -38,7 +40,7 @@ TempDir::~TempDir() {
 }
 
 std::string TempDir::File(const std::string& name) const {
-  return (fs::path(path_) / name).string();
+  return PathText(FsPath(path_) / FsPath(name));
 }
 
 std::string ReadFile(const std::string& path) {
@@ -56,14 +58,14 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 
 bool FileExists(const std::string& path) {
   std::error_code ec;
-  return fs::exists(path, ec);
+  return fs::exists(FsPath(path), ec);
 }
 
 std::vector<std::string> ListDir(const std::string& path) {
   std::vector<std::string> names;
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(path, ec))
-    names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(FsPath(path), ec))
+    names.push_back(PathText(e.path().filename()));
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -89,7 +91,8 @@ CommandResult RunCommand(const std::string& command_line,
                      ShellQuote(out) + " 2>" + ShellQuote(err);
   int status = std::system(full.c_str());
   CommandResult r;
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.exit_code =
+      WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   r.out = ReadFile(out);
   r.err = ReadFile(err);
   return r;

@@ -1,0 +1,26 @@
+#include <csignal>
+
+#include "cli/interrupt.h"
+#include "pdf/pdflib.h"
+
+namespace qb::cli {
+
+namespace {
+
+extern "C" void OnInterrupt(int sig) {
+  qb::pdf::RemovePendingOutputs();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+}  // namespace
+
+void RemoveOutputsWhenInterrupted() {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    // A signal ignored by whoever started us (nohup, a background job)
+    // stays ignored.
+    if (std::signal(sig, OnInterrupt) == SIG_IGN) std::signal(sig, SIG_IGN);
+  }
+}
+
+}  // namespace qb::cli

@@ -1,0 +1,26 @@
+#include <windows.h>
+
+#include "cli/interrupt.h"
+#include "pdf/pdflib.h"
+
+namespace qb::cli {
+
+namespace {
+
+// Runs on a thread of its own while the build goes on. The process ends
+// here, with the status an interrupted console program has, rather than
+// through the run-time's exit, which would wait on locks that the stopped
+// build may hold.
+BOOL WINAPI OnControlEvent(DWORD) {
+  qb::pdf::RemovePendingOutputs();
+  TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+  return TRUE;
+}
+
+}  // namespace
+
+void RemoveOutputsWhenInterrupted() {
+  SetConsoleCtrlHandler(OnControlEvent, TRUE);
+}
+
+}  // namespace qb::cli
