@@ -94,8 +94,10 @@ uint32_t Be32(const uint8_t* p) {
          p[3];
 }
 
-// Locates the IDAT payloads; every chunk must lie within the file up to IEND.
-bool FindIdat(FILE* f, std::vector<Range>& idat) {
+// Walks the chunks up to IEND before libpng reads any: a chunk that claims
+// more bytes than the file holds refuses the file at once, where libpng
+// would only warn and allocate the claimed size. Collects the IDAT payloads.
+bool WalkChunks(FILE* f, std::vector<Range>& idat) {
   int64_t size = raster::FileSize(f);
   if (size < 8) return false;
   uint64_t pos = 8;
@@ -112,9 +114,21 @@ bool FindIdat(FILE* f, std::vector<Range>& idat) {
     if (std::memcmp(head + 4, "IDAT", 4) == 0 && length > 0) {
       idat.push_back({pos + 8, length});
     }
-    if (std::memcmp(head + 4, "IEND", 4) == 0) return !idat.empty();
+    if (std::memcmp(head + 4, "IEND", 4) == 0) {
+      return !idat.empty() && raster::SeekTo(f, 8);
+    }
     pos += 12 + uint64_t(length);
   }
+}
+
+// Ancillary chunks we never use are skipped unread, so none of them costs
+// a buffer of its stated size however large the file is.
+void SkipUnusedChunks(png_structp png) {
+  static const png_byte kUnused[] =
+      "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0sBIT\0"
+      "sCAL\0sPLT\0sRGB\0tEXt\0tIME\0zTXt";
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kUnused,
+                              int(sizeof kUnused / 5));
 }
 
 class IdatData : public ImageData {
@@ -230,6 +244,8 @@ bool LoadPng(const std::string& path, const LoadOptions& opt,
   if (std::fread(sig, 1, 8, file.get()) != 8 || png_sig_cmp(sig, 0, 8) != 0) {
     return false;
   }
+  std::vector<Range> idat;
+  if (!WalkChunks(file.get(), idat)) return false;
   PngReader reader(file.get());
   if (!reader.ok()) return false;
   png_structp png = reader.png();
@@ -237,6 +253,7 @@ bool LoadPng(const std::string& path, const LoadOptions& opt,
   png_set_sig_bytes(png, 8);
   // Our own limit applies; libpng's default pixel caps would be narrower.
   png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
+  SkipUnusedChunks(png);
   if (!GuardedReadInfo(png, info)) return false;
 
   const png_uint_32 width = png_get_image_width(png, info);
@@ -275,8 +292,6 @@ bool LoadPng(const std::string& path, const LoadOptions& opt,
     if (!raster::FitsDecodeLimit(row_bytes + 1, height, 1)) return false;
     std::vector<uint8_t> scratch(static_cast<size_t>(row_bytes) + 1);
     if (!GuardedCheckRows(png, info, scratch.data(), height)) return false;
-    std::vector<Range> idat;
-    if (!FindIdat(file.get(), idat)) return false;
     if (palette) {
       img.color_space = ColorSpace::Indexed;
       img.palette_base = ColorSpace::RGB;

@@ -743,6 +743,14 @@ std::vector<BadCase> BadCases() {
     b.replace(at, 4, Be32(0x00FFFFFF));
     v.push_back({"png_idat_length", LoadPng, b});
   }
+  // An ancillary chunk right after IHDR claiming about a gigabyte, as in
+  // libpng's crasher files: refused before anything of that size is made.
+  for (const char* type :
+       {"iTXt", "tEXt", "zTXt", "pCAL", "sCAL", "sPLT", "juNK", "pHYs"}) {
+    std::string b = png;
+    b.insert(33, Be32(0x3FFFFFFF) + type + "abcd" + Be32(0));
+    v.push_back({std::string("png_huge_") + type, LoadPng, b});
+  }
   {
     std::string b = png_pal;  // palette image without its PLTE
     const size_t at = b.find("PLTE") - 4;
@@ -794,6 +802,28 @@ TEST_P(DamagedLoad, Refused) {
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedLoad, testing::ValuesIn(BadCases()),
                          [](const auto& info) { return info.param.name; });
+
+// Chunks that the loader does not use cost no memory of their size, however
+// large: the pixels come through as without them.
+TEST(PngLoadEdges, LargeTextChunksAreSkipped) {
+  const std::string plain = EncodePng(MakePng(PngCases()[7]));
+  std::string b = plain;
+  for (const char* type : {"tEXt", "zTXt", "iTXt"}) {
+    const std::string body =
+        "Comment" + std::string(1, '\0') + std::string(3 << 20, 'x');
+    const std::string chunk = type + body;
+    b.insert(33, Be32(uint32_t(body.size())) + chunk + Be32(Crc(chunk)));
+  }
+  TempDir dir;
+  WriteFile(dir.File("plain.png"), plain);
+  WriteFile(dir.File("text.png"), b);
+  LoadedImage a, t;
+  ASSERT_TRUE(LoadPng(dir.File("plain.png"), LoadOptions{}, a));
+  ASSERT_TRUE(LoadPng(dir.File("text.png"), LoadOptions{}, t));
+  EXPECT_EQ(t.width, a.width);
+  EXPECT_EQ(t.decode_parms, a.decode_parms);
+  EXPECT_EQ(Inflate(StreamOf(t)), Inflate(StreamOf(a)));
+}
 
 TEST(DamagedLoadEdges, MissingFile) {
   TempDir dir;
