@@ -202,16 +202,17 @@ bool LoadJpeg(const std::string& path, const LoadOptions&, LoadedImage& out) {
         do {
           marker = in.Get();
         } while (marker == 0xFF);
-      } else {
-        // Stray bytes between segments are tolerated, as decoders do.
-        marker = c < 0 ? -1 : in.NextMarkerInScan();
       }
+      // Stray bytes between segments, a stuffed zero among them, are
+      // skipped up to the next marker, as decoders do.
+      if (c >= 0 && (c != 0xFF || marker == 0x00))
+        marker = in.NextMarkerInScan();
       if (marker < 0) return false;
     }
     const int m = marker;
     marker = -1;
     if (m == 0xD9) break;
-    if (m == 0xD8 || m == 0x00) return false;
+    if (m == 0xD8) return false;
     if ((m >= 0xD0 && m <= 0xD7) || m == 0x01) continue;
     uint8_t lenb[2];
     if (!in.Read(lenb, 2)) return false;

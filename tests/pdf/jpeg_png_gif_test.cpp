@@ -322,6 +322,49 @@ TEST(JpegLoadEdges, BigFileStreamsInChunks) {
   EXPECT_EQ(StreamOf(img), bytes);
 }
 
+// Offset just past the first `count` segments after SOI.
+size_t AfterSegments(const std::string& b, int count) {
+  size_t pos = 2;
+  for (int i = 0; i < count; ++i)
+    pos += 2 + (size_t(uint8_t(b[pos + 2])) << 8 | uint8_t(b[pos + 3]));
+  return pos;
+}
+
+// Bytes between segments that are no marker, such as a stuffed zero after
+// the Adobe segment, are skipped as decoders skip them; the file is still
+// copied as it is.
+TEST(JpegLoadEdges, StrayBytesBetweenSegmentsAreSkipped) {
+  JpegFixture f = BaseJpeg(3);
+  f.adobe = true;
+  const std::string clean = EncodeJpeg(f);
+  struct Stray {
+    const char* name;
+    int after;  // segments after SOI
+    std::string bytes;
+  };
+  const Stray cases[] = {
+      {"stuffed_zero_after_adobe", 2, std::string("\xFF\x00", 2)},
+      {"stuffed_zeros_after_app0", 1, std::string("\xFF\x00\xFF\x00", 4)},
+      {"junk_after_app0", 1, "junk"},
+      {"junk_with_zero_before_tables", 2,
+       std::string("\x12\xFF\x00\x34\xFF", 5)},
+  };
+  TempDir dir;
+  for (const Stray& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = clean;
+    bytes.insert(AfterSegments(clean, c.after), c.bytes);
+    ASSERT_EQ(qb::test::DecodeJpeg(bytes).samples,
+              qb::test::DecodeJpeg(clean).samples);
+    WriteFile(dir.File("s.jpg"), bytes);
+    LoadedImage img;
+    ASSERT_TRUE(LoadJpeg(dir.File("s.jpg"), LoadOptions{}, img));
+    EXPECT_EQ(img.width, 21);
+    EXPECT_EQ(img.height, 15);
+    EXPECT_EQ(StreamOf(img), bytes);
+  }
+}
+
 TEST(JpegLoadEdges, TrailingBytesAfterEndAreNotCopied) {
   const std::string bytes = EncodeJpeg(BaseJpeg(3));
   TempDir dir;
