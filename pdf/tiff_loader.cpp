@@ -423,6 +423,35 @@ bool ReadPlane(TIFF* tif, const Page& pg, uint16_t plane, uint64_t unit_bits,
   return true;
 }
 
+// An uncompressed strip or tile must state at least the bytes its rows
+// take: libtiff would otherwise hand back rows read from wherever a wrong
+// RowsPerStrip points, and the page would come out garbled.
+bool UncompressedCountsCover(TIFF* tif, const Page& pg) {
+  if (pg.compression != COMPRESSION_NONE) return true;
+  const uint32_t count =
+      pg.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  uint32_t rps = 0;
+  if (!pg.tiled) {
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rps);
+    if (rps == 0 || rps > pg.height) rps = pg.height;
+  }
+  const uint32_t per_plane =
+      pg.tiled ? 0 : (pg.height - 1) / rps + 1;  // strips of one plane
+  for (uint32_t i = 0; i < count; ++i) {
+    uint64_t need = 0;
+    if (pg.tiled) {
+      need = uint64_t(TIFFTileSize64(tif));
+    } else {
+      const uint64_t first = uint64_t(i % per_plane) * rps;
+      const uint32_t rows =
+          uint32_t(std::min<uint64_t>(rps, pg.height - first));
+      need = uint64_t(TIFFVStripSize64(tif, rows));
+    }
+    if (need == 0 || TIFFGetStrileByteCount(tif, i) < need) return false;
+  }
+  return true;
+}
+
 bool AlphaIndex(const Page& pg, int channels, bool* premultiplied) {
   if (pg.spp <= channels || pg.extra_count == 0 || !pg.extra_types)
     return false;
@@ -619,6 +648,7 @@ bool LoadTiffImpl(const std::string& path, const LoadOptions& opt,
   SetResolution(tif, out);
   if (TryFaxPassThrough(owned, pg, out)) return true;
   if (TryJpegPassThrough(tif, pg, out)) return true;
+  if (!UncompressedCountsCover(tif, pg)) return false;
   bool failed = false;
   if (DecodeExact(tif, pg, opt, out, &failed)) return true;
   if (failed) return false;

@@ -658,6 +658,13 @@ std::string Damaged(std::string s, size_t from, size_t count) {
   return s;
 }
 
+TiffFixturePage SixRowStrips(uint16_t planar) {
+  TiffFixturePage p = PatternPage(40, 30, 8, 3, PHOTOMETRIC_RGB);
+  p.planar = planar;
+  p.rows_per_strip = 6;
+  return p;
+}
+
 std::vector<BadTiff> BadCases() {
   std::vector<BadTiff> c;
   c.push_back({"Empty", [] { return std::string(); }});
@@ -704,11 +711,31 @@ std::vector<BadTiff> BadCases() {
                }});
   c.push_back(
       {"ZeroWidth", [] { return PatchTag(RgbLzw(), TIFFTAG_IMAGEWIDTH, 0); }});
+  // RowsPerStrip claiming the whole page while each plane's strips state
+  // only six rows each: libtiff reads the rows from elsewhere.
+  c.push_back({"ShortStripsPlanar", [] {
+                 return PatchTag(SmallTiff(SixRowStrips(PLANARCONFIG_SEPARATE)),
+                                 TIFFTAG_ROWSPERSTRIP, 0x80000001u);
+               }});
   return c;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TiffRefuse, ::testing::ValuesIn(BadCases()),
                          [](const auto& info) { return info.param.name; });
+
+// A chunky page whose RowsPerStrip claims the whole page leaves libtiff
+// one strip; its rows follow one another in the file, so libtiff's own
+// estimate of the strip's size reads them all and the page is whole.
+TEST(TiffLoad, OverlongRowsPerStripOverContiguousStrips) {
+  const TiffFixturePage page = SixRowStrips(PLANARCONFIG_CONTIG);
+  test::TempDir dir;
+  const std::string path = dir.File("page.tif");
+  test::WriteFile(path,
+                  PatchTag(SmallTiff(page), TIFFTAG_ROWSPERSTRIP, 0x80000001u));
+  const Loaded l = LoadPage(path);
+  ASSERT_TRUE(l.ok);
+  EXPECT_EQ(l.bytes, page.data);
+}
 
 TEST(TiffRefuse, MissingFile) {
   testing::internal::CaptureStderr();
