@@ -255,6 +255,8 @@ std::string EncodeBmp(const BmpFixture& f) {
       PutLe32(header, i < f.masks.size() ? f.masks[i] : 0);
     if (f.header_size >= 108) PutLe32(header, 0x73524742);  // 'sRGB'
     while (header.size() + 4 < size_t(f.header_size)) header += '\0';
+    // A short OS/2 2.x header stops after the bit depth.
+    if (f.header_size == 16) header.resize(12);
   }
   std::string after;
   if (f.header_size == 40 && (f.compression == 3 || f.compression == 6))

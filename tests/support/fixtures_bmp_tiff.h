@@ -26,7 +26,7 @@ struct BmpFixture {
   int height = 0;
   int bits = 24;             // 1, 2, 4, 8, 16, 24, 32
   uint32_t compression = 0;  // 0 RGB, 1 RLE8, 2 RLE4, 3 BITFIELDS
-  int header_size = 40;      // 12, 40, 52, 56, 108, 124
+  int header_size = 40;      // 12, 16, 40, 52, 56, 64, 108, 124
   bool top_down = false;
   int32_t ppm_x = 0;
   int32_t ppm_y = 0;
