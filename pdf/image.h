@@ -74,6 +74,9 @@ struct LoadedImage {
   std::unique_ptr<ImageData> data;
   // 8-bit alpha rows, width x height, when the image carries one.
   std::vector<uint8_t> soft_mask;
+  // How the stored rows are meant to be shown (TIFF and EXIF values, 1 to
+  // 8); width and height above stay those of the stored rows.
+  int orientation = 1;
 };
 
 // Each loader returns false (and never throws) when the file is unreadable,

@@ -12,6 +12,7 @@
 
 #include "pdf/decode_util.h"
 #include "pdf/image.h"
+#include "pdf/orientation.h"
 #include "pdf/page_buffers.h"
 
 namespace qb::pdf {
@@ -603,6 +604,9 @@ bool DecodeRgba(TIFF* tif, const Page& pg, const LoadOptions& opt,
     TIFFRGBAImage* img;
     ~Ender() { TIFFRGBAImageEnd(img); }
   } ender{&img};
+  // Rows as stored: the page is turned by its orientation when placed,
+  // whichever way it was decoded.
+  img.orientation = ORIENTATION_TOPLEFT;
   img.req_orientation = ORIENTATION_TOPLEFT;
   std::vector<uint32_t> raster(size_t(w * h));
   if (!TIFFRGBAImageGet(&img, raster.data(), uint32_t(w), uint32_t(h)))
@@ -646,6 +650,10 @@ bool LoadTiffImpl(const std::string& path, const LoadOptions& opt,
   out.width = int(pg.width);
   out.height = int(pg.height);
   SetResolution(tif, out);
+  // libtiff drops a value outside 1 to 8 and reports the default.
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+  out.orientation = StatedOrientation(orientation);
   if (TryFaxPassThrough(owned, pg, out)) return true;
   if (TryJpegPassThrough(tif, pg, out)) return true;
   if (!UncompressedCountsCover(tif, pg)) return false;
