@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pdf/decode_util.h"
 #include "pdf/image.h"
 #include "pdf/page_buffers.h"
 #include "pdf/raster_util.h"
@@ -169,6 +170,21 @@ class IdatData : public ImageData {
   std::vector<Range> idat_;
 };
 
+// Data passed through is checked one row at a time (libpng keeps two more),
+// so its size is bounded by the row and by what the file can hold: deflate
+// expands at most about 1032 to 1, and a header claiming more rows than
+// that is forged.
+bool PassThroughFits(uint64_t row_bytes, uint64_t height,
+                     const std::vector<Range>& idat) {
+  constexpr uint64_t kMaxInflateRatio = 1032;
+  uint64_t compressed = 0;
+  for (const Range& r : idat) compressed += r.length;
+  uint64_t total = 0;
+  return row_bytes <= kMaxDecodedBytes / 3 &&
+         decode::MulFits(row_bytes, height, UINT64_MAX / 2, &total) &&
+         total <= (compressed + 64) * kMaxInflateRatio;
+}
+
 // pHYs holds whole pixels per metre, so 72 dpi arrives as 72.009: snap to a
 // whole dpi when the difference is within that rounding.
 double PpmToDpi(png_uint_32 ppm) {
@@ -289,7 +305,7 @@ bool LoadPng(const std::string& path, const LoadOptions& opt,
       !interlaced && !has_alpha && (!has_trns || key_only) && bit_depth <= 8;
   if (pass_through) {
     const uint64_t row_bytes = (uint64_t(width) * colors * bit_depth + 7) / 8;
-    if (!raster::FitsDecodeLimit(row_bytes + 1, height, 1)) return false;
+    if (!PassThroughFits(row_bytes + 1, height, idat)) return false;
     std::vector<uint8_t> scratch(static_cast<size_t>(row_bytes) + 1);
     if (!GuardedCheckRows(png, info, scratch.data(), height)) return false;
     if (palette) {

@@ -868,6 +868,60 @@ TEST(PngLoadEdges, LargeTextChunksAreSkipped) {
   EXPECT_EQ(Inflate(StreamOf(t)), Inflate(StreamOf(a)));
 }
 
+// A zlib stream of `blocks` MiB of zeros, made from two compressed blocks:
+// after a full flush every block compresses to the same bytes.
+std::string ZeroStream(uint64_t blocks) {
+  const std::string zeros(1 << 20, '\0');
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 15, 9, Z_RLE), Z_OK);
+  std::string out[3];
+  for (int i = 0; i < 3; ++i) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    z.avail_in = i < 2 ? uInt(zeros.size()) : 0;
+    char buf[1 << 16];
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buf);
+      z.avail_out = sizeof buf;
+      deflate(&z, i < 2 ? Z_FULL_FLUSH : Z_FINISH);
+      out[i].append(buf, sizeof buf - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  std::string stream = out[0];
+  for (uint64_t i = 1; i < blocks; ++i) stream += out[1];
+  // Adler-32 of n zeros: the first sum stays 1, the second is n.
+  const uint64_t n = blocks << 20;
+  return stream + out[2].substr(0, out[2].size() - 4) +
+         Be32(uint32_t((n % 65521) << 16 | 1));
+}
+
+// Pass-through data is checked a row at a time, so a page far beyond the
+// decoded-size bound loads when its IDAT data really holds every row.
+TEST(PngLoadEdges, PassThroughBeyondTheDecodedBound) {
+  const uint32_t width = 32767, height = 36864;  // 1152 MiB with filters
+  std::string ihdr =
+      "IHDR" + Be32(width) + Be32(height) + std::string("\x08\0\0\0\0", 5);
+  const std::string idat = "IDAT" + ZeroStream(1152);
+  std::string png = "\x89PNG\r\n\x1a\n";
+  for (const std::string& chunk : {ihdr, idat, std::string("IEND")})
+    png += Be32(uint32_t(chunk.size() - 4)) + chunk + Be32(Crc(chunk));
+  TempDir dir;
+  WriteFile(dir.File("big.png"), png);
+  LoadedImage img;
+  ASSERT_TRUE(LoadPng(dir.File("big.png"), LoadOptions{}, img));
+  EXPECT_EQ(img.width, int(width));
+  EXPECT_EQ(img.height, int(height));
+  EXPECT_EQ(img.filter, "FlateDecode");
+  EXPECT_EQ(StreamOf(img), idat.substr(4));
+
+  // Eleven times as wide over the same data: more than the data can hold.
+  std::string forged = png;
+  forged.replace(16, 4, Be32(width * 11));
+  forged.replace(29, 4, Be32(Crc(forged.substr(12, 17))));
+  WriteFile(dir.File("forged.png"), forged);
+  EXPECT_FALSE(LoadPng(dir.File("forged.png"), LoadOptions{}, img));
+}
+
 TEST(DamagedLoadEdges, MissingFile) {
   TempDir dir;
   LoadedImage img;
