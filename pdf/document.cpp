@@ -306,7 +306,8 @@ void PDF::FitImage(int handle, double x, double y, const std::string& options) {
     if (ImageEncoder::Takes(*image.pending)) {
       encoder_->Submit(object, *image.pending, level_, soft_mask);
       image.pending.reset();
-    } else if (security_ && image.pending->soft_mask.empty()) {
+    } else if (security_ && image.pending->soft_mask.empty() &&
+               !image.pending->filter.empty()) {
       // Each object has its own key, so a worker can encrypt this one
       // while the next image is read.
       const bool read = encoder_->SubmitEncoded(object, *image.pending);

@@ -32,6 +32,9 @@ struct LoadOptions {
   bool allow_soft_mask = true;
   std::unique_ptr<LoaderCache>* cache = nullptr;  // null: nothing kept
   PageBuffers* buffers = nullptr;  // where decoded pages get their memory
+  // TIFF pages decoding to more bytes are read a row at a time as they are
+  // written, where their layout allows it, instead of being refused.
+  uint64_t max_decoded_in_memory = kMaxDecodedBytes;
 };
 
 class ImageData {
