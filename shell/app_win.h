@@ -1,22 +1,55 @@
-// Process start-up, the main window and the message loop of the window
+// Process start-up, the window classes and the message loop of the window
 // program.
 #pragma once
 
 #include <windows.h>
 
+#include <string>
+
 namespace qb::shell {
 
 extern const char kMainClassName[];  // "Tovic"
-extern const char kMainCaption[];    // "Quillbay"
 
-// Registers the window classes; false (after telling the user) on failure.
+// What the system reports about itself; replaceable so every row of the
+// start-up check can be tried on any system.
+struct OsVersion {
+  bool ok;
+  unsigned platform;
+  unsigned major;
+};
+using VersionQuery = OsVersion (*)();
+OsVersion QuerySystemVersion();
+void SetVersionQuery(VersionQuery query);  // null restores the real one
+
+struct WindowClassRow {
+  const char* name;
+  UINT style;
+  int wnd_extra;
+  COLORREF background;
+  WNDPROC proc;
+};
+// Registration order.
+extern const WindowClassRow kWindowClasses[14];
+
+// Registers every class in table order; on a failure tells the user and
+// returns false, leaving the classes before it registered.
 bool RegisterWindowClasses(HINSTANCE instance);
-// Creates the main window from its dialog template, captioned and shown.
-HWND CreateMainWindow(HINSTANCE instance);
+void UnregisterWindowClasses(HINSTANCE instance);
+
+// Start-up up to the message loop; false ends the program (exit code 0).
+bool StartShell(HINSTANCE instance);
+// One message through the panels' and dialogs' keyboard handling, in order,
+// else translated and dispatched.
+void DispatchShellMessage(MSG& msg);
 // Runs until WM_QUIT and returns its wParam.
 int RunMessageLoop();
+// After the loop: releases what start-up made.
+void EndShell(HINSTANCE instance);
 // The whole program: returns the process exit code.
 int RunApplication(HINSTANCE instance);
+
+const std::string& ModuleFileName();
+const std::string& HelpFilePath();
 
 HWND MainWindow();
 

@@ -1,0 +1,95 @@
+// The frame's shared state: window handles, hooks, popup hiding, placing
+// from the panel origin, and the subclass bookkeeping.
+#include "shell/frame_win.h"
+
+#include "shell/look_win.h"
+
+namespace qb::shell {
+
+namespace {
+const char kPreviousProcProp[] = "QbPreviousProc";
+}
+
+WindowHandles& Windows() {
+  static WindowHandles handles;
+  return handles;
+}
+
+void ForgetWindow(HWND hwnd) {
+  WindowHandles& w = Windows();
+  for (HWND* slot :
+       {&w.main, &w.explorer, &w.build_panel, &w.splash, &w.tooltip,
+        &w.status_bar, &w.popup_file, &w.popup_project, &w.popup_help,
+        &w.project_options, &w.sheet, &w.page_paper, &w.page_document_info,
+        &w.page_security, &w.page_viewer_options, &w.page_multipage})
+    if (*slot == hwnd) *slot = nullptr;
+}
+
+FrameHooks& Hooks() {
+  static FrameHooks hooks;
+  return hooks;
+}
+
+void OpenProjectOptions() {
+  if (Hooks().open_project_options) Hooks().open_project_options();
+}
+
+void OpenPdfSettingsSheet() {
+  if (Hooks().open_pdf_settings_sheet) Hooks().open_pdf_settings_sheet();
+}
+
+void HideMenuPopups() {
+  const WindowHandles& w = Windows();
+  for (HWND popup : {w.popup_file, w.popup_project, w.popup_help})
+    if (popup) ShowWindow(popup, SW_HIDE);
+}
+
+POINT PanelOrigin() {
+  POINT p{9, 32};
+  ClientToScreen(Windows().main, &p);
+  return p;
+}
+
+void PlaceFromOrigin(HWND hwnd, const PanelPlace& place, BOOL repaint) {
+  POINT o = PanelOrigin();
+  MoveWindow(hwnd, o.x + place.dx, o.y + place.dy, place.width, place.height,
+             repaint);
+}
+
+void InstallSubclass(HWND control, WNDPROC proc) {
+  auto previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+      control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc)));
+  SetPropA(control, kPreviousProcProp, reinterpret_cast<HANDLE>(previous));
+}
+
+WNDPROC PreviousProc(HWND control) {
+  auto p = reinterpret_cast<WNDPROC>(GetPropA(control, kPreviousProcProp));
+  return p ? p : DefWindowProcA;
+}
+
+LRESULT CALLBACK DeferredDialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_CREATE:
+      AcquireSkinObjects();
+      break;
+    case WM_DRAWITEM: {
+      auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
+      if (dis && IsSkinnedButton(dis->hwndItem)) {
+        DrawSkinButton(*dis);
+        SetBkMode(dis->hDC, TRANSPARENT);
+        return TRUE;
+      }
+      break;
+    }
+    case WM_CTLCOLORDLG:
+      // The class background, not the system face the dialog default uses.
+      return GetClassLongPtrA(hwnd, GCLP_HBRBACKGROUND);
+    case WM_DESTROY:
+      ReleaseSkinObjects(hwnd);
+      ForgetWindow(hwnd);
+      break;
+  }
+  return DefDlgProcA(hwnd, msg, wp, lp);
+}
+
+}  // namespace qb::shell

@@ -1,0 +1,566 @@
+// Menu-bar buttons, their popups, the popups' icon strips and items, and the
+// commands the items carry out.
+#include "shell/menu_bar_win.h"
+
+#include <array>
+#include <map>
+#include <string>
+
+#include "resources/resource.h"
+#include "shell/frame_win.h"
+#include "shell/gdi_win.h"
+#include "shell/help_win.h"
+#include "shell/look_win.h"
+
+namespace qb::shell {
+
+namespace {
+
+enum class Command {
+  exit,
+  project_options,
+  pdf_settings,
+  contents,
+  home_page,
+  about
+};
+
+struct ItemSpec {
+  const char* window_text;
+  const char* drawn_text;
+  int top;
+  const char* icon;  // null: no icon
+  POINT strip_at;    // icon place in the strip
+  POINT hot_at;      // icon place while the item is hot
+  int rows_from, rows_to;
+  const char* strip_failure;
+  const char* hot_failure;
+  Command command;
+};
+
+struct PopupSpec {
+  int button_id;
+  const char* class_name;
+  int width, height;
+  HWND WindowHandles::*slot;
+  POINT strip_at;
+  int strip_height_less;
+  int separator_y;  // -1: none
+  std::array<ItemSpec, 3> items;
+  int item_count;
+};
+
+const PopupSpec kPopups[] = {
+    {IDC_MENU_FILE,
+     "MenuFile",
+     150,
+     22,
+     &WindowHandles::popup_file,
+     {2, 1},
+     2,
+     -1,
+     {{{"Exit",
+        "Exit                            ",
+        1,
+        "IconQuit",
+        {4, 3},
+        {3, 2},
+        0,
+        20,
+        "hIconQuit Failed",
+        "hIconQuit Failed",
+        Command::exit}}},
+     1},
+    {IDC_MENU_PROJECT,
+     "MenuProject",
+     150,
+     46,
+     &WindowHandles::popup_project,
+     {2, 2},
+     4,
+     23,
+     {{{"Txt to PDF...",
+        "Options...                   ",
+        2,
+        "IconProjectBuild",
+        {4, 3},
+        {3, 2},
+        0,
+        20,
+        "hIconProjectBuild  Failed",
+        "hIconProjectLoad  Failed",
+        Command::project_options},
+       {"PDF Settings...",
+        "PDF Settings...          ",
+        24,
+        "IconProjectSetting",
+        {5, 25},
+        {4, 24},
+        22,
+        42,
+        "hIconProjectSetting  Failed",
+        "hIconProjectSave  Failed",
+        Command::pdf_settings}}},
+     2},
+    {IDC_MENU_HELP,
+     "MenuHelp",
+     150,
+     68,
+     &WindowHandles::popup_help,
+     {2, 2},
+     4,
+     45,
+     {{{"Contents",
+        "Contents                     ",
+        2,
+        "IconContents",
+        {5, 2},
+        {4, 1},
+        0,
+        20,
+        "hIconContents  Failed",
+        "hIconContents Failed",
+        Command::contents},
+       {"Home Page",
+        "Home Page               ",
+        24,
+        "IconHomePage",
+        {5, 24},
+        {4, 23},
+        22,
+        42,
+        "hIconHomePage  Failed",
+        "hIconHomePage  Failed",
+        Command::home_page},
+       {"About",
+        "About...                     ",
+        46,
+        nullptr,
+        {0, 0},
+        {0, 0},
+        0,
+        0,
+        nullptr,
+        nullptr,
+        Command::about}}},
+     3},
+};
+
+const PopupSpec* SpecOfButton(int id) {
+  for (const PopupSpec& p : kPopups)
+    if (p.button_id == id) return &p;
+  return nullptr;
+}
+const PopupSpec* SpecOfClass(HWND popup) {
+  char name[32] = {};
+  GetClassNameA(popup, name, sizeof(name));
+  for (const PopupSpec& p : kPopups)
+    if (lstrcmpA(name, p.class_name) == 0) return &p;
+  return nullptr;
+}
+HWND& Slot(const PopupSpec& p) { return Windows().*p.slot; }
+
+// Owned per control, created on WM_INITLOOK and gone on WM_DESTROY.
+struct ControlLook {
+  MenuItemLook look;
+  HICON icon = nullptr;
+  const ItemSpec* item = nullptr;  // menu items only
+};
+std::map<HWND, ControlLook>& Looks() {
+  static std::map<HWND, ControlLook> looks;
+  return looks;
+}
+ControlLook* FindLook(HWND control) {
+  auto it = Looks().find(control);
+  return it == Looks().end() ? nullptr : &it->second;
+}
+void ForgetLook(HWND control) {
+  auto it = Looks().find(control);
+  if (it == Looks().end()) return;
+  if (it->second.icon) DestroyIcon(it->second.icon);
+  Looks().erase(it);
+}
+
+struct PopupObjects {
+  Pen frame_pen, face_pen;
+  Brush face_brush;
+  Font font;
+  HWND strip = nullptr;
+  std::array<HICON, 3> strip_icons{};
+};
+PopupObjects& ObjectsOf(const PopupSpec& p) {
+  static std::array<PopupObjects, 3> objects;
+  return objects[&p - kPopups];
+}
+
+HICON LoadSmallIcon(const char* name) {
+  return static_cast<HICON>(
+      LoadImageA(Windows().instance, name, IMAGE_ICON, 16, 16, 0));
+}
+
+void DrawIconOrSay(HDC dc, POINT at, HICON icon, HBRUSH back,
+                   const char* failure) {
+  if (!DrawIconEx(dc, at.x, at.y, icon, 16, 16, 0, back, DI_NORMAL))
+    MessageBoxA(nullptr, failure, "Error", MB_ICONERROR);
+}
+
+POINT Anchor(HWND button) {
+  RECT r;
+  GetClientRect(button, &r);
+  POINT p{r.left, r.bottom};
+  ClientToScreen(button, &p);
+  return p;
+}
+
+// Shows a popup over everything with the main window staying active. The
+// main window is activated first: activating it afterwards would raise it,
+// and without a window manager it would then cover its own popup.
+void ShowPopup(HWND popup, const POINT* at, int width, int height) {
+  SetActiveWindow(Windows().main);
+  ShowWindow(popup, SW_SHOWNOACTIVATE);
+  UINT flags = SWP_SHOWWINDOW | SWP_NOACTIVATE;
+  if (!at) flags |= SWP_NOMOVE | SWP_NOSIZE;
+  SetWindowPos(popup, HWND_TOPMOST, at ? at->x : 0, at ? at->y : 0, width,
+               height, flags);
+}
+
+// A press on a menu-bar button opens or closes its popup.
+void TogglePopup(HWND button, const PopupSpec& spec) {
+  POINT at = Anchor(button);
+  HWND& popup = Slot(spec);
+  if (!popup) {
+    popup = CreateWindowExA(
+        0, spec.class_name, nullptr, WS_POPUP, at.x, at.y, spec.width,
+        spec.height, GetParent(button), nullptr,
+        reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(button, GWLP_HINSTANCE)),
+        nullptr);
+    if (!popup) return;
+  }
+  if (IsWindowVisible(popup)) {
+    ShowWindow(popup, SW_HIDE);
+  } else {
+    ShowPopup(popup, &at, spec.width, spec.height);
+  }
+}
+
+void HideOthers(const PopupSpec& own) {
+  for (const PopupSpec& p : kPopups) {
+    HWND h = Slot(p);
+    if (&p != &own && h && IsWindowVisible(h)) ShowWindow(h, SW_HIDE);
+  }
+}
+
+bool AnotherPopupVisible(const PopupSpec& own) {
+  for (const PopupSpec& p : kPopups) {
+    HWND h = Slot(p);
+    if (&p != &own && h && IsWindowVisible(h)) return true;
+  }
+  return false;
+}
+
+std::string TextOf(HWND hwnd) {
+  char text[32] = {};
+  GetWindowTextA(hwnd, text, sizeof(text));
+  return text;
+}
+
+LRESULT CALLBACK MenuBarButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  WNDPROC previous = PreviousProc(hwnd);
+  const PopupSpec* spec = SpecOfButton(GetDlgCtrlID(hwnd));
+  ControlLook* found = FindLook(hwnd);
+  if (!spec || !found) return CallWindowProcA(previous, hwnd, msg, wp, lp);
+  ControlLook& look = *found;
+  std::string text = TextOf(hwnd);
+  switch (msg) {
+    case WM_INITLOOK:
+      look.look.Create(ColorFrame);
+      return 0;
+    case WM_MOUSEMOVE:
+      TrackHover(hwnd);
+      return 0;
+    case WM_MOUSEHOVER: {
+      look.look.DrawHot(hwnd, text.c_str());
+      if (!AnotherPopupVisible(*spec)) return 0;
+      HideOthers(*spec);
+      if (HWND own = Slot(*spec)) {
+        ShowPopup(own, nullptr, 0, 0);
+      } else {
+        SendMessageA(hwnd, WM_LBUTTONDOWN, 0, 0);
+      }
+      break;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+      look.look.DrawPressed(hwnd, text.c_str());
+      TogglePopup(hwnd, *spec);
+      HideOthers(*spec);
+      return 0;
+    case WM_LBUTTONUP:
+      look.look.DrawPressed(hwnd, text.c_str());
+      return 0;
+    case WM_MOUSELEAVE:
+      look.look.DrawNormal(hwnd, text.c_str());
+      return 0;
+    case WM_MOVE:
+      if (HWND own = Slot(*spec)) {
+        POINT at = Anchor(hwnd);
+        MoveWindow(own, at.x, at.y, spec->width, spec->height, TRUE);
+      }
+      return 0;
+    case WM_DESTROY:
+      ForgetLook(hwnd);
+      break;
+  }
+  return CallWindowProcA(previous, hwnd, msg, wp, lp);
+}
+
+void RunCommand(Command c, HWND item) {
+  switch (c) {
+    case Command::exit:
+      SendMessageA(Windows().main, WM_CLOSE, 0, 0);
+      break;
+    case Command::project_options:
+      OpenProjectOptions();
+      break;
+    case Command::pdf_settings:
+      OpenPdfSettingsSheet();
+      break;
+    case Command::contents:
+      OpenHelpFile(item);
+      break;
+    case Command::home_page:
+      OpenHomePage(item);
+      break;
+    case Command::about:
+      ShowAbout();
+      break;
+  }
+}
+
+void HidePopupsFor(Command c) {
+  const WindowHandles& w = Windows();
+  switch (c) {
+    case Command::exit:
+      if (w.popup_file) ShowWindow(w.popup_file, SW_HIDE);
+      break;
+    case Command::project_options:
+      HideMenuPopups();
+      break;
+    case Command::pdf_settings:
+      if (w.popup_project) ShowWindow(w.popup_project, SW_HIDE);
+      break;
+    default:
+      if (w.popup_help) ShowWindow(w.popup_help, SW_HIDE);
+      break;
+  }
+}
+
+const PopupSpec* PopupOfItem(HWND item) { return SpecOfClass(GetParent(item)); }
+
+LRESULT CALLBACK MenuItemProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  WNDPROC previous = PreviousProc(hwnd);
+  ControlLook* found = FindLook(hwnd);
+  if (!found || !found->item)
+    return CallWindowProcA(previous, hwnd, msg, wp, lp);
+  ControlLook& look = *found;
+  const ItemSpec* item = look.item;
+  switch (msg) {
+    case WM_INITLOOK:
+      look.look.Create(ColorFace);
+      if (item->icon) look.icon = LoadSmallIcon(item->icon);
+      return 0;
+    case WM_MOUSEMOVE:
+      TrackHover(hwnd);
+      return 0;
+    case WM_MOUSEHOVER: {
+      look.look.DrawHot(hwnd, item->drawn_text);
+      const PopupSpec* popup = PopupOfItem(hwnd);
+      if (item->icon && popup) {
+        HWND strip = ObjectsOf(*popup).strip;
+        WindowDc dc(strip);
+        Brush hot = SolidBrush(ColorHot);
+        DrawIconOrSay(dc.get(), item->hot_at, look.icon, hot.get(),
+                      item->hot_failure);
+      }
+      return 0;
+    }
+    case WM_MOUSELEAVE: {
+      look.look.DrawNormal(hwnd, item->drawn_text);
+      const PopupSpec* popup = PopupOfItem(hwnd);
+      if (item->icon && popup) {
+        HWND strip = ObjectsOf(*popup).strip;
+        RECT r;
+        GetClientRect(strip, &r);
+        RECT cell{0, item->rows_from, r.right, item->rows_to + 1};
+        InvalidateRect(strip, &cell, FALSE);
+      }
+      return 0;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+      SetActiveWindow(Windows().main);
+      look.look.DrawPressed(hwnd, item->drawn_text);
+      return 0;
+    case WM_LBUTTONUP:
+      HidePopupsFor(item->command);
+      look.look.DrawPressed(hwnd, item->drawn_text);
+      RunCommand(item->command, hwnd);
+      return 0;
+    case WM_DESTROY:
+      ForgetLook(hwnd);
+      break;
+  }
+  return CallWindowProcA(previous, hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK IconStripProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  WNDPROC previous = PreviousProc(hwnd);
+  const PopupSpec* spec = SpecOfClass(GetParent(hwnd));
+  if (!spec) return CallWindowProcA(previous, hwnd, msg, wp, lp);
+  PopupObjects& o = ObjectsOf(*spec);
+  switch (msg) {
+    case WM_INITLOOK:
+      for (int i = 0; i < spec->item_count; ++i)
+        if (spec->items[i].icon)
+          o.strip_icons[i] = LoadSmallIcon(spec->items[i].icon);
+      return 0;
+    case WM_PAINT: {
+      PaintDc dc(hwnd);
+      Brush frame = SolidBrush(ColorFrame);
+      RECT r;
+      GetClientRect(hwnd, &r);
+      FillRect(dc.get(), &r, frame.get());
+      for (int i = 0; i < spec->item_count; ++i)
+        if (spec->items[i].icon)
+          DrawIconOrSay(dc.get(), spec->items[i].strip_at, o.strip_icons[i],
+                        frame.get(), spec->items[i].strip_failure);
+      return 0;
+    }
+    case WM_LBUTTONDOWN:
+      MessageBeep(1);
+      return 0;
+    case WM_DESTROY:
+      for (HICON& icon : o.strip_icons) {
+        if (icon) DestroyIcon(icon);
+        icon = nullptr;
+      }
+      break;
+  }
+  return CallWindowProcA(previous, hwnd, msg, wp, lp);
+}
+
+void CreatePopupContents(HWND popup, const PopupSpec& spec) {
+  PopupObjects& o = ObjectsOf(spec);
+  o.frame_pen = SolidPen(ColorFrame);
+  o.face_pen = SolidPen(ColorFace);
+  o.face_brush = SolidBrush(ColorFace);
+  o.font = CreateUiFont();
+  HINSTANCE instance =
+      reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(popup, GWLP_HINSTANCE));
+  RECT client;
+  GetClientRect(popup, &client);
+  o.strip = CreateWindowExA(0, "STATIC", nullptr, WS_CHILD, spec.strip_at.x,
+                            spec.strip_at.y, 23,
+                            client.bottom - spec.strip_height_less, popup,
+                            nullptr, instance, nullptr);
+  if (o.strip) {
+    InstallSubclass(o.strip, IconStripProc);
+    SendMessageA(o.strip, WM_INITLOOK, 0, 0);
+    ShowWindow(o.strip, SW_SHOWNORMAL);
+    UpdateWindow(o.strip);
+  }
+  for (int i = 0; i < spec.item_count; ++i) {
+    const ItemSpec& item = spec.items[i];
+    HWND b = CreateWindowExA(
+        0, "BUTTON", item.window_text, WS_CHILD | BS_FLAT | BS_OWNERDRAW, 26,
+        item.top, client.right - 28, 20, popup, nullptr, instance, nullptr);
+    if (!b) continue;
+    ShowWindow(b, SW_SHOWNORMAL);
+    Looks()[b].item = &item;
+    InstallSubclass(b, MenuItemProc);
+    SendMessageA(b, WM_INITLOOK, 0, 0);
+  }
+}
+
+const ItemSpec* ItemOfButton(HWND b) {
+  const ControlLook* l = FindLook(b);
+  return l ? l->item : nullptr;
+}
+
+}  // namespace
+
+void InstallMenuBar(HWND main) {
+  for (const PopupSpec& p : kPopups) {
+    HWND b = GetDlgItem(main, p.button_id);
+    if (!b) continue;
+    Looks()[b];
+    InstallSubclass(b, MenuBarButtonProc);
+    SendMessageA(b, WM_INITLOOK, 0, 0);
+  }
+}
+
+LRESULT CALLBACK MenuPopupProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  const PopupSpec* spec = SpecOfClass(hwnd);
+  if (!spec) return DefWindowProcA(hwnd, msg, wp, lp);
+  PopupObjects& o = ObjectsOf(*spec);
+  switch (msg) {
+    case WM_CREATE:
+      Slot(*spec) = hwnd;
+      CreatePopupContents(hwnd, *spec);
+      return 0;
+    case WM_PAINT: {
+      PaintDc dc(hwnd);
+      RECT r;
+      GetClientRect(hwnd, &r);
+      FillRect(dc.get(), &r, o.face_brush.get());
+      Selected pen(dc.get(), o.frame_pen.get());
+      Selected brush(dc.get(), o.face_brush.get());
+      Rectangle(dc.get(), r.left, r.top, r.right, r.bottom);
+      if (spec->separator_y >= 0) {
+        MoveToEx(dc.get(), 35, spec->separator_y, nullptr);
+        LineTo(dc.get(), r.right, spec->separator_y);
+      }
+      return 0;
+    }
+    case WM_DRAWITEM: {
+      const auto& dis = *reinterpret_cast<DRAWITEMSTRUCT*>(lp);
+      const ItemSpec* item = ItemOfButton(dis.hwndItem);
+      HDC dc = dis.hDC;
+      Selected font(dc, o.font.get());
+      RECT r = dis.rcItem;
+      FillRect(dc, &r, o.face_brush.get());
+      {
+        Selected pen(dc, o.face_pen.get());
+        Selected brush(dc, o.face_brush.get());
+        Rectangle(dc, r.left, r.top, r.right, r.bottom);
+      }
+      SetBkColor(dc, ColorFace);
+      SetTextColor(dc, RGB(0, 0, 0));
+      if (item)
+        DrawTextA(dc, item->drawn_text, -1, &r,
+                  DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+      return TRUE;
+    }
+    case WM_CTLCOLORBTN: {
+      HDC dc = reinterpret_cast<HDC>(wp);
+      RECT r;
+      GetClientRect(reinterpret_cast<HWND>(lp), &r);
+      FillRect(dc, &r, o.face_brush.get());
+      SetBkColor(dc, ColorFace);
+      SetTextColor(dc, RGB(0, 0, 0));
+      return reinterpret_cast<LRESULT>(o.face_brush.get());
+    }
+    case WM_LBUTTONDOWN:
+      if (Windows().main) SetActiveWindow(Windows().main);
+      return 0;
+    case WM_DESTROY:
+      o = PopupObjects{};
+      ForgetWindow(hwnd);
+      return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+}  // namespace qb::shell

@@ -1,0 +1,121 @@
+#include <windows.h>
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "shell/flat_controls_win.h"
+#include "tests/shell/running_shell_win.h"
+
+namespace {
+
+using namespace qb::shell;
+using qb::test::PollFor;
+
+// A stand-in explorer with the path combo box.
+class FlatCombo : public qb::test::RunningShell {
+ protected:
+  void SetUp() override {
+    RunningShell::SetUp();
+    panel_ =
+        CreateWindowExA(WS_EX_TOPMOST, "Explorer", "panel", WS_POPUP, 120, 120,
+                        300, 260, Main(), nullptr, Instance(), nullptr);
+    combo_ =
+        CreateWindowExA(0, "COMBOBOX", nullptr,
+                        WS_CHILD | WS_VISIBLE | CBS_DROPDOWN | WS_VSCROLL, 10,
+                        10, 260, 200, panel_, nullptr, Instance(), nullptr);
+    for (const std::string& item : Items())
+      SendMessageA(combo_, CB_ADDSTRING, 0,
+                   reinterpret_cast<LPARAM>(item.c_str()));
+    InstallFlatCombo(combo_);
+    InstallListItemTooltip(combo_);
+    ShowWindow(panel_, SW_SHOWNOACTIVATE);
+    UpdateWindow(panel_);
+  }
+  static std::vector<std::string> Items() {
+    return {"Z:\\scans", "Z:\\" + std::string(300, 'p'), "Z:\\photos"};
+  }
+  HWND List() {
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof(info);
+    GetComboBoxInfo(combo_, &info);
+    return info.hwndList;
+  }
+  HWND Edit() {
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof(info);
+    GetComboBoxInfo(combo_, &info);
+    return info.hwndItem;
+  }
+  HWND panel_ = nullptr, combo_ = nullptr;
+};
+
+std::string ToolText(HWND tip, HWND owner, HWND id) {
+  std::string text(1100, '\0');
+  TOOLINFOA ti{};
+  ti.cbSize = sizeof(ti);
+  ti.hwnd = owner;
+  ti.uId = reinterpret_cast<UINT_PTR>(id);
+  ti.lpszText = text.data();
+  SendMessageA(tip, TTM_GETTEXTA, text.size(), reinterpret_cast<LPARAM>(&ti));
+  return text.c_str();
+}
+
+TEST_F(FlatCombo, TipShowsTheHoveredItemAndFollowsIt) {
+  SendMessageA(combo_, CB_SHOWDROPDOWN, TRUE, 0);
+  HWND list = List();
+  ASSERT_NE(list, nullptr);
+  HWND tip = Windows().tooltip;
+  int tools_before =
+      static_cast<int>(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0));
+  for (int item : {1, 0, 2}) {
+    SCOPED_TRACE(item);
+    RECT r;
+    SendMessageA(list, LB_GETITEMRECT, item, reinterpret_cast<LPARAM>(&r));
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    POINT screen = p;
+    ClientToScreen(list, &screen);
+    SetCursorPos(screen.x, screen.y);
+    SendMessageA(list, WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+    // The control hands back at most 80 characters of a tip.
+    std::string expected = Items()[item].substr(0, 80);
+    EXPECT_TRUE(PollFor(
+        [&] { return ToolText(tip, combo_, list).substr(0, 80) == expected; },
+        3000));
+    // One tool for the list, whatever the number of rows hovered.
+    EXPECT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), tools_before + 1);
+  }
+  SendMessageA(combo_, CB_SHOWDROPDOWN, FALSE, 0);
+}
+
+TEST_F(FlatCombo, LeavingRepaintsWhiteAndSelectsTheWholeText) {
+  std::string path = "Z:\\" + std::string(280, 'q');
+  SetWindowTextA(Edit(), path.c_str());
+  // Over the drop button: the edit field covers the rest of the box.
+  RECT c;
+  GetClientRect(combo_, &c);
+  POINT at{c.right - 6, c.bottom / 2};
+  POINT screen = at;
+  ClientToScreen(combo_, &screen);
+  SetCursorPos(screen.x, screen.y);
+  SendMessageA(combo_, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+  const COLORREF hot_border = RGB(0x31, 0x6A, 0xC5);
+  EXPECT_TRUE(PollFor([&] {
+    return FlatComboHot(combo_) &&
+           qb::test::ClientPixel(combo_, 1, c.bottom / 2) == hot_border;
+  }));
+  SetCursorPos(5, 900);
+  EXPECT_TRUE(PollFor([&] {
+    return !FlatComboHot(combo_) &&
+           qb::test::ClientPixel(combo_, 1, c.bottom / 2) == RGB(255, 255, 255);
+  }));
+  EXPECT_EQ(qb::test::TextOf(Edit()), path);
+  DWORD start = 0, end = 0;
+  SendMessageA(Edit(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+               reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(end, path.size());
+}
+
+}  // namespace

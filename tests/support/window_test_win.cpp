@@ -1,0 +1,192 @@
+#include "window_test_win.h"
+
+#include "shell/app_win.h"
+
+namespace qb::test {
+
+namespace {
+MessageBoxAnswerer* g_answerer = nullptr;
+}
+
+void PumpPending() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      // Keep it for the loop that owns it.
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
+    qb::shell::DispatchShellMessage(msg);
+  }
+}
+
+bool PollFor(const std::function<bool()>& pred, DWORD timeout_ms) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    PumpPending();
+    if (pred()) return true;
+    if (GetTickCount() - start > timeout_ms) return false;
+    // Wakes on the next message or after a short slice.
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+}
+
+std::string ClassOf(HWND hwnd) {
+  char name[256] = {};
+  GetClassNameA(hwnd, name, sizeof(name));
+  return name;
+}
+
+std::string TextOf(HWND hwnd) {
+  int n = GetWindowTextLengthA(hwnd);
+  std::string s(n + 1, '\0');
+  n = GetWindowTextA(hwnd, s.data(), n + 1);
+  s.resize(n);
+  return s;
+}
+
+MessageBoxAnswerer::MessageBoxAnswerer(int answer) : answer_(answer) {
+  g_answerer = this;
+  hook_ = SetWindowsHookExA(WH_CBT, Hook, nullptr, GetCurrentThreadId());
+}
+
+MessageBoxAnswerer::~MessageBoxAnswerer() {
+  if (hook_) UnhookWindowsHookEx(hook_);
+  g_answerer = nullptr;
+}
+
+LRESULT CALLBACK MessageBoxAnswerer::Hook(int code, WPARAM wp, LPARAM lp) {
+  if (code == HCBT_ACTIVATE && g_answerer) {
+    HWND box = reinterpret_cast<HWND>(wp);
+    if (ClassOf(box) == "#32770") SetTimer(box, 0x5151, 0, Answer);
+  }
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+void CALLBACK MessageBoxAnswerer::Answer(HWND box, UINT, UINT_PTR id, DWORD) {
+  KillTimer(box, id);
+  MessageBoxAnswerer* self = g_answerer;
+  if (!self || !IsWindow(box)) return;
+  SeenBox seen;
+  seen.caption = TextOf(box);
+  seen.text = TextOf(GetDlgItem(box, 0xFFFF));
+  for (HWND child = GetWindow(box, GW_CHILD); child;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    if (ClassOf(child) != "Static") continue;
+    HICON icon =
+        reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0));
+    for (LPCSTR kind : {IDI_ERROR, IDI_INFORMATION, IDI_WARNING, IDI_QUESTION})
+      if (icon && icon == LoadIconA(nullptr, kind)) seen.icon = kind;
+  }
+  self->boxes_.push_back(seen);
+  int answer = self->answer_;
+  if (!self->queued.empty()) {
+    answer = self->queued.front();
+    self->queued.erase(self->queued.begin());
+  }
+  HWND button = GetDlgItem(box, answer);
+  if (!button) {
+    for (int id2 : {IDOK, IDYES, IDNO, IDCANCEL})
+      if ((button = GetDlgItem(box, id2))) break;
+  }
+  if (button) SendMessageA(button, BM_CLICK, 0, 0);
+}
+
+COLORREF ClientPixel(HWND hwnd, int x, int y) {
+  POINT p{x, y};
+  ClientToScreen(hwnd, &p);
+  HDC screen = GetDC(nullptr);
+  COLORREF c = GetPixel(screen, p.x, p.y);
+  ReleaseDC(nullptr, screen);
+  return c;
+}
+
+ScreenImage ScreenImage::OfClient(HWND hwnd) {
+  ScreenImage img;
+  RECT r;
+  GetClientRect(hwnd, &r);
+  POINT origin{0, 0};
+  ClientToScreen(hwnd, &origin);
+  img.width_ = r.right;
+  img.height_ = r.bottom;
+  if (img.width_ <= 0 || img.height_ <= 0) return img;
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = img.width_;
+  bi.bmiHeader.biHeight = -img.height_;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, dib);
+  BitBlt(mem, 0, 0, img.width_, img.height_, screen, origin.x, origin.y,
+         SRCCOPY);
+  GdiFlush();
+  const auto* p = static_cast<const unsigned char*>(bits);
+  img.pixels_.resize(static_cast<size_t>(img.width_) * img.height_);
+  for (size_t i = 0; i < img.pixels_.size(); ++i)
+    img.pixels_[i] = RGB(p[4 * i + 2], p[4 * i + 1], p[4 * i]);
+  SelectObject(mem, old);
+  DeleteObject(dib);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return img;
+}
+
+COLORREF ScreenImage::at(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return CLR_INVALID;
+  return pixels_[static_cast<size_t>(y) * width_ + x];
+}
+
+ChildProcess::~ChildProcess() {
+  if (pi.hProcess) {
+    if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT)
+      TerminateProcess(pi.hProcess, 99);
+    CloseHandle(pi.hProcess);
+  }
+  if (pi.hThread) CloseHandle(pi.hThread);
+}
+
+bool ChildProcess::StartBeside(const std::string& exe_name) {
+  char self[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  std::string cmd = self;
+  cmd = "\"" + cmd.substr(0, cmd.find_last_of('\\') + 1) + exe_name + "\"";
+  STARTUPINFOA si{};
+  si.cb = sizeof(si);
+  return CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0,
+                        nullptr, nullptr, &si, &pi) != 0;
+}
+
+int ChildProcess::Wait(DWORD timeout_ms) {
+  if (WaitForSingleObject(pi.hProcess, timeout_ms) != WAIT_OBJECT_0) return -1;
+  DWORD code = 0;
+  GetExitCodeProcess(pi.hProcess, &code);
+  return static_cast<int>(code);
+}
+
+HWND FindProcessWindow(DWORD pid, const char* class_name) {
+  struct Search {
+    DWORD pid;
+    const char* cls;
+    HWND found;
+  } s{pid, class_name, nullptr};
+  EnumWindows(
+      [](HWND hwnd, LPARAM lp) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(lp);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(hwnd, &owner);
+        if (owner == s->pid && ClassOf(hwnd) == s->cls) {
+          s->found = hwnd;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+}  // namespace qb::test

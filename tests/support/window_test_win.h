@@ -1,0 +1,87 @@
+// Driving the program's windows from a test, in-process under Wine: polling
+// with the program's own message dispatch, answering message boxes through a
+// hook, reading pixels back from the screen.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qb::test {
+
+// Pumps messages (through the program's dispatch) until pred holds or the
+// time runs out.
+bool PollFor(const std::function<bool()>& pred, DWORD timeout_ms = 5000);
+// Pumps whatever is queued now.
+void PumpPending();
+
+std::string ClassOf(HWND hwnd);
+std::string TextOf(HWND hwnd);
+
+// A message box the code under test showed, and how the hook answered it.
+struct SeenBox {
+  std::string caption;
+  std::string text;
+  LPCSTR icon = nullptr;  // IDI_ERROR, IDI_INFORMATION, ... or null
+};
+
+// While alive, every message box raised on this thread is recorded and
+// answered by clicking `answer` (IDOK, IDYES, ...), or the first button there
+// is when that one is missing.
+class MessageBoxAnswerer {
+ public:
+  explicit MessageBoxAnswerer(int answer = IDOK);
+  ~MessageBoxAnswerer();
+  MessageBoxAnswerer(const MessageBoxAnswerer&) = delete;
+  MessageBoxAnswerer& operator=(const MessageBoxAnswerer&) = delete;
+  const std::vector<SeenBox>& boxes() const { return boxes_; }
+  // Answers for the boxes still to come, in order; `answer` after them.
+  std::vector<int> queued;
+
+ private:
+  static LRESULT CALLBACK Hook(int code, WPARAM wp, LPARAM lp);
+  static void CALLBACK Answer(HWND box, UINT, UINT_PTR id, DWORD);
+  HHOOK hook_ = nullptr;
+  int answer_;
+  std::vector<SeenBox> boxes_;
+};
+
+// The colour on the screen at a point of a window's client area.
+COLORREF ClientPixel(HWND hwnd, int x, int y);
+
+// A window's client area as the screen shows it now, grabbed at once.
+class ScreenImage {
+ public:
+  static ScreenImage OfClient(HWND hwnd);
+  int width() const { return width_; }
+  int height() const { return height_; }
+  COLORREF at(int x, int y) const;
+
+ private:
+  int width_ = 0, height_ = 0;
+  std::vector<COLORREF> pixels_;
+};
+// Red, green and blue parts.
+inline int R(COLORREF c) { return GetRValue(c); }
+inline int G(COLORREF c) { return GetGValue(c); }
+inline int B(COLORREF c) { return GetBValue(c); }
+
+// A running child process ended by its handle's owner.
+struct ChildProcess {
+  PROCESS_INFORMATION pi{};
+  ChildProcess() = default;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  ~ChildProcess();
+  // Starts a program that lies beside the test executable.
+  bool StartBeside(const std::string& exe_name);
+  // Waits for the end; the exit code, or -1 on a time-out.
+  int Wait(DWORD timeout_ms);
+};
+
+// The top-level window of a class that belongs to a process, or null.
+HWND FindProcessWindow(DWORD pid, const char* class_name);
+
+}  // namespace qb::test
