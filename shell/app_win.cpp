@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "files/build_panel_win.h"
 #include "settings/conversion_settings.h"
 #include "shell/frame_win.h"
 #include "shell/gdi_win.h"
@@ -93,7 +94,8 @@ const WindowClassRow kWindowClasses[14] = {
     {"MenuFile", kRedraw, 0, ColorFace, MenuPopupProc},
     {"MenuHelp", kRedraw, 0, ColorFace, MenuPopupProc},
     {"MenuProject", kRedraw, 0, ColorFace, MenuPopupProc},
-    {"PDFBUILDWINDOW", kRedraw, DLGWINDOWEXTRA, ColorPanel, DeferredDialogProc},
+    {"PDFBUILDWINDOW", kRedraw, DLGWINDOWEXTRA, ColorPanel,
+     files::BuildPanelProc},
     {"SPLASHSCREEN", kRedraw, 0, ColorPanel, SplashProc},
     {"PROJECTOPTIONS", kRedraw, DLGWINDOWEXTRA, ColorPanel, DeferredDialogProc},
     {"PAPERSETUP", kRedraw, DLGWINDOWEXTRA, ColorPanel, DeferredDialogProc},

@@ -38,6 +38,41 @@ void OpenPdfSettingsSheet() {
   if (Hooks().open_pdf_settings_sheet) Hooks().open_pdf_settings_sheet();
 }
 
+namespace {
+bool g_run_in_progress = false;
+bool g_close_pending = false;
+
+void EnableOthers(BOOL enable) {
+  const WindowHandles& w = Windows();
+  for (HWND h : {w.main, w.explorer, w.project_options, w.sheet, w.page_paper,
+                 w.page_document_info, w.page_security, w.page_viewer_options,
+                 w.page_multipage})
+    if (h) EnableWindow(h, enable);
+}
+}  // namespace
+
+void BeginRun() {
+  g_run_in_progress = true;
+  g_close_pending = false;
+  EnableOthers(FALSE);
+}
+
+void EndRun() {
+  g_run_in_progress = false;
+  EnableOthers(TRUE);
+  if (g_close_pending && Windows().main)
+    PostMessageA(Windows().main, WM_CLOSE, 0, 0);
+  g_close_pending = false;
+}
+
+bool RunInProgress() { return g_run_in_progress; }
+
+bool DeferCloseDuringRun() {
+  if (!g_run_in_progress) return false;
+  g_close_pending = true;
+  return true;
+}
+
 void HideMenuPopups() {
   const WindowHandles& w = Windows();
   for (HWND popup : {w.popup_file, w.popup_project, w.popup_help})

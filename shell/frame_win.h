@@ -49,6 +49,15 @@ FrameHooks& Hooks();
 void OpenProjectOptions();
 void OpenPdfSettingsSheet();
 
+// A build holds the thread inside the Build button: the windows that could
+// change what it reads are disabled meanwhile, and a close request waits
+// for the run to end.
+void BeginRun();
+void EndRun();
+bool RunInProgress();
+// Remembers a close request made during a run; false when none runs.
+bool DeferCloseDuringRun();
+
 // Hides whichever menu popups exist.
 void HideMenuPopups();
 

@@ -1,8 +1,13 @@
-// Entry point of the window program.
+// Entry point of the window program: the frame with its panels.
 #include <windows.h>
 
+#include "files/build_panel_win.h"
 #include "shell/app_win.h"
+#include "shell/frame_win.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  qb::shell::FrameHooks& hooks = qb::shell::Hooks();
+  hooks.create_build_panel = qb::files::CreateBuildPanel;
+  hooks.init_build_panel = qb::files::InitBuildPanel;
   return qb::shell::RunApplication(instance);
 }

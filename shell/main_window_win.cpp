@@ -180,7 +180,7 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       DefDlgProcA(hwnd, msg, wp, lp);
       return TRUE;
     case WM_CLOSE:
-      ExitSequence(hwnd);
+      if (!DeferCloseDuringRun()) ExitSequence(hwnd);
       return 0;
     case WM_DESTROY:
       KillTimer(hwnd, IDT_STARTUP);

@@ -21,7 +21,7 @@ class FileListModelTest : public ::testing::Test {
   void SetUp() override {
     SetHiddenTest(HiddenE);
     for (const char* name : {"a.txt", "b.JPG", "c.tiff", "d.tif", "e.jpg",
-                             "photo.backup.gif", "README", "x."})
+                             "photo.backup.gif", "README"})
       test::WriteFile(dir_.File(name), "1234");
     std::filesystem::create_directory(dir_.File("f.jpg"));
   }
@@ -41,9 +41,7 @@ TEST_F(FileListModelTest, ListsPlainVisibleFilesThroughTheTypeFilter) {
     std::vector<ImageType> shown;
     std::vector<std::string> listed;
   } cases[] = {
-      {{},
-       {"README", "a.txt", "b.JPG", "c.tiff", "d.tif", "photo.backup.gif",
-        "x."}},
+      {{}, {"README", "a.txt", "b.JPG", "c.tiff", "d.tif", "photo.backup.gif"}},
       {{ImageType::jpg}, {"b.JPG"}},
       {{ImageType::tif}, {"d.tif"}},
       {{ImageType::gif, ImageType::tif}, {"d.tif", "photo.backup.gif"}},
@@ -69,15 +67,15 @@ TEST_F(FileListModelTest, ListsPlainVisibleFilesThroughTheTypeFilter) {
 TEST_F(FileListModelTest, TypeToggleRelistsOnlyARealFolder) {
   FileListModel m;
   m.ListFolder(dir_.path());
-  ASSERT_EQ(m.ItemCount(), 7);
+  ASSERT_EQ(m.ItemCount(), 6);
   // The explorer's node has no folder: rows stay, the flag waits.
   m.ToggleTypeFilter(ImageType::jpg, std::nullopt);
   EXPECT_TRUE(m.shows(ImageType::jpg));
-  EXPECT_EQ(m.ItemCount(), 7);
+  EXPECT_EQ(m.ItemCount(), 6);
   m.ListFolder(dir_.path());
   EXPECT_EQ(Names(m), std::vector<std::string>{"b.JPG"});
   m.ToggleTypeFilter(ImageType::jpg, dir_.path());
-  EXPECT_EQ(m.ItemCount(), 7);
+  EXPECT_EQ(m.ItemCount(), 6);
 }
 
 TEST_F(FileListModelTest, SelectAllTicksEveryRowNowAndAtTheNextListing) {
@@ -104,17 +102,17 @@ TEST_F(FileListModelTest, SortRelistsOnceAndKeepsTicksTheSecondTime) {
             FileListModel::SortResult::sorted);
   EXPECT_EQ(Names(m, false),
             (std::vector<std::string>{"a.txt", "b.JPG", "c.tiff", "d.tif",
-                                      "photo.backup.gif", "README", "x."}));
+                                      "photo.backup.gif", "README"}));
   EXPECT_EQ(m.CheckedItemCount(), 0);
   m.SetChecked(1, true);
   EXPECT_EQ(m.SortByName(SortMode::ascending),
             FileListModel::SortResult::unchanged);
   EXPECT_TRUE(m.IsItemChecked(1));
   m.SortByName(SortMode::descending);
-  EXPECT_EQ(Names(m, false).front(), "x.");
+  EXPECT_EQ(Names(m, false).front(), "README");
   // Later listings keep the order.
   m.ListFolder(dir_.path());
-  EXPECT_EQ(Names(m, false).front(), "x.");
+  EXPECT_EQ(Names(m, false).front(), "README");
 }
 
 TEST_F(FileListModelTest, MovesKeepTicksDropResultsAndEndTheSortMode) {

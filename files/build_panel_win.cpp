@@ -1,0 +1,410 @@
+// The build panel's window procedure, its start state, the enabling rules
+// of its two radio pairs, the input rules of its edits and the Build button.
+#include "files/build_panel_win.h"
+
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <map>
+#include <string>
+
+#include "engine/build.h"
+#include "files/build_ui_win.h"
+#include "files/image_file_list_win.h"
+#include "resources/resource.h"
+#include "settings/conversion_settings.h"
+#include "shell/frame_win.h"
+#include "shell/gdi_win.h"
+#include "shell/look_win.h"
+#include "shell/progress_bar_win.h"
+
+namespace qb::files {
+
+namespace {
+
+using shell::Windows;
+
+struct PanelObjects {
+  shell::Pen white_pen;
+  shell::Brush panel_brush, face_brush;
+  shell::Font font;
+  HWND current_bar = nullptr, total_bar = nullptr;
+  RECT edit_frames[3]{};
+  std::map<HWND, bool> tip_added;
+};
+PanelObjects g_panel;
+FolderChooser g_chooser = nullptr;
+
+const int kFramedEdits[3] = {IDC_ONE_TO_ONE_FOLDER, IDC_FILE_NAME,
+                             IDC_ALL_TO_ONE_FOLDER};
+
+HWND Item(int id) { return GetDlgItem(Windows().build_panel, id); }
+void Enable(std::initializer_list<int> ids, bool on) {
+  for (int id : ids)
+    if (HWND h = Item(id)) EnableWindow(h, on);
+}
+bool Checked(int id) {
+  return SendMessageA(Item(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+std::string TextOfItem(int id) {
+  HWND h = Item(id);
+  int n = GetWindowTextLengthA(h);
+  std::string s(n + 1, '\0');
+  n = GetWindowTextA(h, s.data(), n + 1);
+  s.resize(n);
+  return s;
+}
+
+void OnCommand(int id) {
+  ConversionSettings& s = Settings();
+  switch (id) {
+    case IDC_ONE_TO_ONE:
+      Enable({IDC_BROWSE_ALL_TO_ONE, IDC_FILE_NAME, IDC_ALL_TO_ONE_FOLDER},
+             false);
+      Enable({IDC_SAME_AS_SOURCE, IDC_CUSTOM_LOCATION}, true);
+      if (Checked(IDC_SAME_AS_SOURCE))
+        Enable({IDC_ONE_TO_ONE_FOLDER, IDC_BROWSE_ONE_TO_ONE}, false);
+      if (Checked(IDC_CUSTOM_LOCATION))
+        Enable({IDC_ONE_TO_ONE_FOLDER, IDC_BROWSE_ONE_TO_ONE}, true);
+      s.build_type = BuildType::one_to_one;
+      break;
+    case IDC_ALL_TO_ONE:
+      Enable({IDC_BROWSE_ALL_TO_ONE, IDC_FILE_NAME, IDC_ALL_TO_ONE_FOLDER},
+             true);
+      Enable({IDC_SAME_AS_SOURCE, IDC_CUSTOM_LOCATION, IDC_ONE_TO_ONE_FOLDER,
+              IDC_BROWSE_ONE_TO_ONE},
+             false);
+      s.build_type = BuildType::all_to_one;
+      break;
+    case IDC_SAME_AS_SOURCE:
+      Enable({IDC_BROWSE_ONE_TO_ONE, IDC_ONE_TO_ONE_FOLDER}, false);
+      s.one_to_one_location = OutputLocation::same_as_source;
+      break;
+    case IDC_CUSTOM_LOCATION:
+      Enable({IDC_BROWSE_ONE_TO_ONE, IDC_ONE_TO_ONE_FOLDER}, true);
+      s.one_to_one_location = OutputLocation::custom_folder;
+      break;
+    case IDC_SELECT_ALL:
+      TheImageFileList().ToggleSelectAll();
+      break;
+    case IDC_SHOW_JPG:
+      TheImageFileList().ToggleTypeFilter(ImageType::jpg);
+      break;
+    case IDC_SHOW_BMP:
+      TheImageFileList().ToggleTypeFilter(ImageType::bmp);
+      break;
+    case IDC_SHOW_GIF:
+      TheImageFileList().ToggleTypeFilter(ImageType::gif);
+      break;
+    case IDC_SHOW_TIF:
+      TheImageFileList().ToggleTypeFilter(ImageType::tif);
+      break;
+    case IDC_SHOW_PNG:
+      TheImageFileList().ToggleTypeFilter(ImageType::png);
+      break;
+  }
+}
+
+bool ShellChooseFolder(HWND owner, std::string* folder) {
+  char display[MAX_PATH] = {};
+  BROWSEINFOA bi{};
+  bi.hwndOwner = owner;
+  bi.pszDisplayName = display;
+  bi.lpszTitle = "Choose a folder";
+  PIDLIST_ABSOLUTE item = SHBrowseForFolderA(&bi);
+  if (!item) return false;
+  char path[MAX_PATH] = {};
+  if (!SHGetPathFromIDListA(item, path)) path[0] = '\0';
+  CoTaskMemFree(item);
+  *folder = path;
+  return true;
+}
+
+void Browse(int edit) {
+  HWND panel = Windows().build_panel;
+  std::string folder;
+  if (!(g_chooser ? g_chooser : ShellChooseFolder)(panel, &folder)) return;
+  if (edit == IDC_ONE_TO_ONE_FOLDER) Settings().one_to_one_folder = folder;
+  SetWindowTextA(Item(edit), folder.c_str());
+  SetFocus(panel);
+}
+
+void PressBuild(HWND) { RunBuildFromPanel(); }
+void PressPdfSettings(HWND) { shell::OpenPdfSettingsSheet(); }
+void PressExit(HWND) {
+  if (Windows().main) SendMessageA(Windows().main, WM_CLOSE, 0, 0);
+}
+void PressUp(HWND) { TheImageFileList().MoveSelected(MoveDirection::up); }
+void PressDown(HWND) { TheImageFileList().MoveSelected(MoveDirection::down); }
+void PressAsc(HWND) { TheImageFileList().SortByName(SortMode::ascending); }
+void PressDesc(HWND) { TheImageFileList().SortByName(SortMode::descending); }
+void PressBrowseOne(HWND) { Browse(IDC_ONE_TO_ONE_FOLDER); }
+void PressBrowseAll(HWND) { Browse(IDC_ALL_TO_ONE_FOLDER); }
+
+void ShowEditTip(HWND edit) {
+  HWND tip = Windows().tooltip;
+  if (!tip) return;
+  int n = GetWindowTextLengthA(edit);
+  std::string text(n + 1, '\0');
+  GetWindowTextA(edit, text.data(), n + 1);
+  TOOLINFOA ti{};
+  ti.cbSize = sizeof(ti);
+  ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  ti.hwnd = Windows().build_panel;
+  ti.uId = reinterpret_cast<UINT_PTR>(edit);
+  ti.hinst = Windows().instance;
+  ti.lpszText = text.data();
+  bool& added = g_panel.tip_added[edit];
+  SendMessageA(tip, added ? TTM_UPDATETIPTEXTA : TTM_ADDTOOLA, 0,
+               reinterpret_cast<LPARAM>(&ti));
+  added = true;
+}
+
+bool ForbiddenInName(WPARAM ch) {
+  switch (ch) {
+    case '\\':
+    case '/':
+    case ':':
+    case '*':
+    case '?':
+    case '"':
+    case '<':
+    case '>':
+    case '|':
+      return true;
+  }
+  return false;
+}
+
+bool IsNavigationKey(WPARAM key) {
+  return key == VK_TAB || key == VK_RETURN || key == VK_ESCAPE;
+}
+
+LRESULT CALLBACK EditRulesProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  WNDPROC previous = shell::PreviousProc(hwnd);
+  int id = GetDlgCtrlID(hwnd);
+  switch (msg) {
+    case WM_MOUSEMOVE:
+      shell::TrackHover(hwnd);
+      break;
+    case WM_MOUSEHOVER:
+      ShowEditTip(hwnd);
+      break;
+    case WM_KEYDOWN:
+      if (id == IDC_ONE_TO_ONE_FOLDER) return 0;
+      if (IsNavigationKey(wp)) return 0;
+      break;
+    case WM_CHAR:
+      if (id != IDC_FILE_NAME) return 0;
+      if (ForbiddenInName(wp)) return 0;
+      break;
+    case WM_CUT:
+    case WM_PASTE:
+    case WM_CLEAR:
+      if (id != IDC_FILE_NAME) return 0;
+      break;
+    case WM_KEYUP:
+      if (id != IDC_FILE_NAME) return 0;
+      if (wp == VK_RETURN) {
+        SetFocus(Item(IDC_BROWSE_ALL_TO_ONE));
+        return 0;
+      }
+      break;
+  }
+  return CallWindowProcA(previous, hwnd, msg, wp, lp);
+}
+
+void Click(int id) {
+  HWND h = Item(id);
+  SendMessageA(h, WM_LBUTTONDOWN, 0, 0);
+  SendMessageA(h, WM_LBUTTONUP, 0, 0);
+}
+
+RECT ChildRectInPanel(HWND panel, HWND child) {
+  RECT r;
+  GetWindowRect(child, &r);
+  MapWindowPoints(nullptr, panel, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+// The region cuts the panel's outer 2 pixels; set when the size is known,
+// never from painting.
+void SetPanelRegion(HWND hwnd) {
+  RECT w;
+  GetWindowRect(hwnd, &w);
+  HRGN rgn = CreateRectRgn(2, 2, w.right - w.left - 2, w.bottom - w.top - 2);
+  if (rgn && !SetWindowRgn(hwnd, rgn, TRUE)) DeleteObject(rgn);
+}
+
+void Paint(HWND hwnd) {
+  {
+    shell::PaintDc dc(hwnd);
+    shell::Selected pen(dc.get(), g_panel.white_pen.get());
+    shell::Selected brush(dc.get(), GetStockObject(WHITE_BRUSH));
+    for (HWND bar : {g_panel.current_bar, g_panel.total_bar}) {
+      if (!bar) continue;
+      RECT r = ChildRectInPanel(hwnd, bar);
+      InflateRect(&r, 1, 1);
+      Rectangle(dc.get(), r.left, r.top, r.right, r.bottom);
+    }
+    for (const RECT& r : g_panel.edit_frames)
+      Rectangle(dc.get(), r.left, r.top, r.right, r.bottom);
+  }
+  HDC wdc = GetWindowDC(hwnd);
+  RECT w;
+  GetWindowRect(hwnd, &w);
+  shell::Pen frame(CreatePen(PS_INSIDEFRAME, 3 * GetSystemMetrics(SM_CXBORDER),
+                             shell::ColorPanel));
+  {
+    shell::Selected pen(wdc, frame.get());
+    shell::Selected brush(wdc, GetStockObject(NULL_BRUSH));
+    Rectangle(wdc, 0, 0, w.right - w.left, w.bottom - w.top);
+  }
+  ReleaseDC(hwnd, wdc);
+}
+
+}  // namespace
+
+HWND CurrentFileBar() { return g_panel.current_bar; }
+HWND TotalFilesBar() { return g_panel.total_bar; }
+void SetFolderChooser(FolderChooser chooser) { g_chooser = chooser; }
+
+HWND CreateBuildPanel(HINSTANCE instance, HWND main) {
+  HWND panel = CreateDialogParamA(instance, "PDFBUILDWINDOW", main, nullptr, 0);
+  Windows().build_panel = panel;
+  return panel;
+}
+
+bool InitBuildPanel(HWND panel) {
+  Windows().build_panel = panel;
+  Click(IDC_SAME_AS_SOURCE);
+  Click(IDC_ONE_TO_ONE);
+  if (!TheImageFileList().Create(panel)) return false;
+  g_panel.current_bar =
+      shell::CreateProgressBar(panel, 11, 376, 249, 15, "Current File: 0%");
+  if (!g_panel.current_bar) return false;
+  g_panel.total_bar =
+      shell::CreateProgressBar(panel, 269, 376, 249, 15, "Total Files: 0%");
+  if (!g_panel.total_bar) return false;
+  for (int i = 0; i < 3; ++i) {
+    HWND edit = Item(kFramedEdits[i]);
+    if (!edit) continue;
+    shell::InstallSubclass(edit, EditRulesProc);
+    g_panel.edit_frames[i] = ChildRectInPanel(panel, edit);
+    InflateRect(&g_panel.edit_frames[i], 1, 1);
+  }
+  // What the record keeps is what the edits may hold.
+  SendMessageA(Item(IDC_FILE_NAME), EM_LIMITTEXT, limits::kAllToOneFileName, 0);
+  SendMessageA(Item(IDC_ALL_TO_ONE_FOLDER), EM_LIMITTEXT,
+               limits::kAllToOneFolder, 0);
+  SendMessageA(Item(IDC_ONE_TO_ONE_FOLDER), EM_LIMITTEXT,
+               limits::kOneToOneFolder, 0);
+  Enable({IDC_SELECT_ALL, IDC_SHOW_JPG, IDC_SHOW_BMP, IDC_SHOW_GIF,
+          IDC_SHOW_PNG, IDC_SHOW_TIF, IDC_ONE_TO_ONE, IDC_ALL_TO_ONE},
+         true);
+  Enable({IDC_BROWSE_ALL_TO_ONE, IDC_FILE_NAME, IDC_ALL_TO_ONE_FOLDER}, false);
+  shell::SetSkinAction(IDC_BUILD, PressBuild);
+  shell::SetSkinAction(IDC_PDF_SETTINGS, PressPdfSettings);
+  shell::SetSkinAction(IDC_EXIT, PressExit);
+  shell::SetSkinAction(IDC_UP, PressUp);
+  shell::SetSkinAction(IDC_DOWN, PressDown);
+  shell::SetSkinAction(IDC_SORT_ASC, PressAsc);
+  shell::SetSkinAction(IDC_SORT_DESC, PressDesc);
+  shell::SetSkinAction(IDC_BROWSE_ONE_TO_ONE, PressBrowseOne);
+  shell::SetSkinAction(IDC_BROWSE_ALL_TO_ONE, PressBrowseAll);
+  SetPanelRegion(panel);
+  return true;
+}
+
+void RunBuildFromPanel() {
+  HWND panel = Windows().build_panel;
+  if (!panel || shell::RunInProgress()) return;
+  ConversionSettings& s = Settings();
+  s.all_to_one_file_name = TextOfItem(IDC_FILE_NAME);
+  s.all_to_one_folder = TextOfItem(IDC_ALL_TO_ONE_FOLDER);
+  s.one_to_one_folder = TextOfItem(IDC_ONE_TO_ONE_FOLDER);
+  HWND build = Item(IDC_BUILD);
+  EnableWindow(build, FALSE);
+  shell::BeginRun();
+  HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  // The engine works on a copy, so nothing it reads changes under it.
+  ConversionSettings copy = s;
+  WindowBuildUi ui(panel, g_panel.current_bar, g_panel.total_bar);
+  RunBuild({copy, TheImageFileList(), ui});
+  copy.ClearSecrets();
+  SetCursor(old);
+  EnableWindow(build, TRUE);
+  shell::EndRun();
+}
+
+LRESULT CALLBACK BuildPanelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_CREATE:
+      g_panel.white_pen = shell::SolidPen(RGB(255, 255, 255));
+      g_panel.panel_brush = shell::SolidBrush(shell::ColorPanel);
+      g_panel.face_brush = shell::SolidBrush(shell::ColorFace);
+      g_panel.font = shell::CreateUiFont();
+      shell::AcquireSkinObjects();
+      break;
+    case WM_DESTROY:
+      TheImageFileList().Destroy();
+      g_panel = PanelObjects{};
+      shell::ReleaseSkinObjects(hwnd);
+      shell::ForgetWindow(hwnd);
+      break;
+    case WM_SIZE:
+      SetPanelRegion(hwnd);
+      break;
+    case WM_PAINT:
+      Paint(hwnd);
+      return 0;
+    case WM_DRAWITEM: {
+      auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
+      if (shell::IsSkinnedButton(dis->hwndItem)) {
+        shell::DrawSkinButton(*dis);
+        SetBkMode(dis->hDC, TRANSPARENT);
+      }
+      return TRUE;
+    }
+    case WM_CTLCOLORDLG:
+      return reinterpret_cast<LRESULT>(g_panel.panel_brush.get());
+    case WM_CTLCOLOREDIT:
+      SetBkColor(reinterpret_cast<HDC>(wp), shell::ColorFace);
+      SetTextColor(reinterpret_cast<HDC>(wp), RGB(0, 0, 0));
+      return reinterpret_cast<LRESULT>(g_panel.face_brush.get());
+    case WM_CTLCOLORSTATIC:
+      SetBkColor(reinterpret_cast<HDC>(wp), shell::ColorPanel);
+      SetTextColor(reinterpret_cast<HDC>(wp), RGB(0, 0, 0));
+      return reinterpret_cast<LRESULT>(g_panel.panel_brush.get());
+    case WM_NOTIFY:
+      TheImageFileList().OnNotify(*reinterpret_cast<NMHDR*>(lp));
+      break;
+    case WM_COMMAND:
+      shell::HideMenuPopups();
+      OnCommand(LOWORD(wp));
+      return 0;
+    case WM_ACTIVATEAPP:
+    case WM_SYSCOMMAND:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+      shell::HideMenuPopups();
+      break;
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCRBUTTONUP:
+      shell::HideMenuPopups();
+      return 0;
+    case WM_NCPAINT:
+    case WM_NCACTIVATE:
+      DefDlgProcA(hwnd, msg, wp, lp);
+      return TRUE;
+    case WM_CLOSE:
+      // Alt+F4 on the panel ends the program as the close box would.
+      if (Windows().main) SendMessageA(Windows().main, WM_CLOSE, 0, 0);
+      return 0;
+  }
+  return DefDlgProcA(hwnd, msg, wp, lp);
+}
+
+}  // namespace qb::files
