@@ -40,6 +40,8 @@ void SetSelectedFolderQuery(SelectedFolderQuery query) {
 }
 
 bool ImageFileList::Create(HWND panel) {
+  // A new panel starts with an empty list, no type boxes and no sort.
+  model_ = FileListModel{};
   panel_ = panel;
   RECT c;
   GetClientRect(panel, &c);

@@ -36,3 +36,7 @@
 #define IDC_LABEL_PDF 1276
 #define IDC_ONE_TO_ONE_FOLDER 1075
 #define IDC_ALL_TO_ONE_FOLDER 1252
+
+// Folder explorer
+#define IDC_PATH_BOX 1067
+#define IDC_GO 1058

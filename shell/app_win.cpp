@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "files/build_panel_win.h"
+#include "files/explorer_win.h"
 #include "settings/conversion_settings.h"
 #include "shell/frame_win.h"
 #include "shell/gdi_win.h"
@@ -90,7 +91,7 @@ bool CreatePanel(HWND (*create)(HINSTANCE, HWND), const PanelPlace& place,
 const WindowClassRow kWindowClasses[14] = {
     {"Tovic", kRedraw | CS_DBLCLKS, DLGWINDOWEXTRA, ColorMainBack,
      MainWindowProc},
-    {"Explorer", kRedraw, DLGWINDOWEXTRA, ColorPanel, DeferredDialogProc},
+    {"Explorer", kRedraw, DLGWINDOWEXTRA, ColorPanel, files::ExplorerProc},
     {"MenuFile", kRedraw, 0, ColorFace, MenuPopupProc},
     {"MenuHelp", kRedraw, 0, ColorFace, MenuPopupProc},
     {"MenuProject", kRedraw, 0, ColorFace, MenuPopupProc},

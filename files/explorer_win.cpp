@@ -1,0 +1,465 @@
+// The explorer panel's procedure: the shell folder tree filled lazily on
+// first expansion, selection listing the folder, the path box and Go.
+#include "files/explorer_win.h"
+
+#include <shellapi.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <memory>
+#include <vector>
+
+#include "files/image_file_list_win.h"
+#include "resources/resource.h"
+#include "shell/flat_controls_win.h"
+#include "shell/frame_win.h"
+#include "shell/gdi_win.h"
+#include "shell/look_win.h"
+
+namespace qb::files {
+
+namespace {
+
+using shell::Windows;
+
+// One tree item's place in the shell namespace; owned by the panel and
+// released with it.
+struct FolderNode {
+  IShellFolder* parent_folder = nullptr;
+  LPITEMIDLIST relative_id = nullptr;
+  LPITEMIDLIST absolute_id = nullptr;
+  FolderNode() = default;
+  FolderNode(const FolderNode&) = delete;
+  FolderNode& operator=(const FolderNode&) = delete;
+  ~FolderNode() {
+    if (parent_folder) parent_folder->Release();
+    CoTaskMemFree(relative_id);
+    CoTaskMemFree(absolute_id);
+  }
+};
+
+struct ExplorerState {
+  HWND tree = nullptr;
+  std::vector<std::unique_ptr<FolderNode>> nodes;
+  shell::Brush panel_brush, face_brush;
+  shell::Font font;
+  bool tip_added = false;
+};
+ExplorerState g_explorer;
+
+// A copy of an item ID list, or of the two joined.
+LPITEMIDLIST CopyIdList(LPCITEMIDLIST first, LPCITEMIDLIST second = nullptr) {
+  return second ? ILCombine(first, second) : ILClone(first);
+}
+
+std::string DisplayName(IShellFolder* folder, LPCITEMIDLIST item) {
+  STRRET name{};
+  if (FAILED(folder->GetDisplayNameOf(item, SHGDN_NORMAL, &name))) return {};
+  char buf[MAX_PATH] = {};
+  if (FAILED(StrRetToBufA(&name, item, buf, sizeof(buf)))) return {};
+  return buf;
+}
+
+int IconIndex(LPCITEMIDLIST absolute, UINT extra) {
+  SHFILEINFOA info{};
+  SHGetFileInfoA(reinterpret_cast<LPCSTR>(absolute), 0, &info, sizeof(info),
+                 SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON | extra);
+  return info.iIcon;
+}
+
+FolderNode* NodeOf(HTREEITEM item) {
+  TVITEMA tv{};
+  tv.mask = TVIF_PARAM;
+  tv.hItem = item;
+  if (!TreeView_GetItem(g_explorer.tree, &tv)) return nullptr;
+  return reinterpret_cast<FolderNode*>(tv.lParam);
+}
+
+HTREEITEM InsertNode(IShellFolder* folder, LPCITEMIDLIST relative,
+                     LPCITEMIDLIST parent_absolute, HTREEITEM parent,
+                     const std::string& name, bool has_subfolders) {
+  auto node = std::make_unique<FolderNode>();
+  node->parent_folder = folder;
+  folder->AddRef();
+  node->relative_id = CopyIdList(relative);
+  node->absolute_id = parent_absolute ? CopyIdList(parent_absolute, relative)
+                                      : CopyIdList(relative);
+  TVINSERTSTRUCTA ins{};
+  ins.hParent = parent;
+  ins.hInsertAfter = TVI_LAST;
+  ins.item.mask =
+      TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM | TVIF_CHILDREN;
+  ins.item.pszText = const_cast<char*>(name.c_str());
+  ins.item.iImage = IconIndex(node->absolute_id, 0);
+  ins.item.iSelectedImage = IconIndex(node->absolute_id, SHGFI_OPENICON);
+  ins.item.cChildren = has_subfolders ? 1 : 0;
+  ins.item.lParam = reinterpret_cast<LPARAM>(node.get());
+  HTREEITEM item = TreeView_InsertItem(g_explorer.tree, &ins);
+  if (item) g_explorer.nodes.push_back(std::move(node));
+  return item;
+}
+
+void InsertChildNodes(IShellFolder* folder, LPCITEMIDLIST parent_absolute,
+                      HTREEITEM parent) {
+  IEnumIDList* items = nullptr;
+  HWND owner = GetParent(g_explorer.tree);
+  if (folder->EnumObjects(owner, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS,
+                          &items) != S_OK ||
+      !items)
+    return;
+  LPITEMIDLIST item = nullptr;
+  ULONG fetched = 0;
+  while (items->Next(1, &item, &fetched) == S_OK && fetched == 1) {
+    SFGAOF attrs = SFGAO_FOLDER | SFGAO_HASSUBFOLDER;
+    LPCITEMIDLIST one = item;
+    bool is_folder = SUCCEEDED(folder->GetAttributesOf(1, &one, &attrs)) &&
+                     (attrs & SFGAO_FOLDER);
+    if (is_folder) {
+      std::string name = DisplayName(folder, item);
+      if (name.empty()) {
+        CoTaskMemFree(item);
+        break;
+      }
+      InsertNode(folder, item, parent_absolute, parent, name,
+                 attrs & SFGAO_HASSUBFOLDER);
+    }
+    CoTaskMemFree(item);
+  }
+  items->Release();
+}
+
+void BuildTree(HWND panel) {
+  RECT c;
+  GetClientRect(panel, &c);
+  g_explorer.tree = CreateWindowExA(
+      0, WC_TREEVIEWA, nullptr,
+      WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | TVS_HASBUTTONS |
+          TVS_HASLINES | TVS_LINESATROOT,
+      0, 0, c.right - 22, c.bottom - 168, panel, nullptr,
+      reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(panel, GWLP_HINSTANCE)),
+      nullptr);
+  if (!g_explorer.tree) {
+    MessageBoxA(nullptr, "Tree View Create Failed!", "Error", MB_OK);
+    return;
+  }
+  TreeView_SetBkColor(g_explorer.tree, shell::ColorFace);
+  IShellFolder* desktop = nullptr;
+  if (FAILED(SHGetDesktopFolder(&desktop)) || !desktop) return;
+  SHFILEINFOA info{};
+  auto images = reinterpret_cast<HIMAGELIST>(SHGetFileInfoA(
+      "C:\\", 0, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+  if (images) TreeView_SetImageList(g_explorer.tree, images, TVSIL_NORMAL);
+
+  LPITEMIDLIST root_id = nullptr;
+  if (FAILED(SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, &root_id))) {
+    MessageBoxA(nullptr, "Get Folder's IDList Failed!", "Get IDLIST", MB_OK);
+  } else {
+    HTREEITEM root = InsertNode(desktop, root_id, nullptr, TVI_ROOT,
+                                DisplayName(desktop, root_id), true);
+    CoTaskMemFree(root_id);
+    if (root) {
+      InsertChildNodes(desktop, nullptr, root);
+      TreeView_Expand(g_explorer.tree, root, TVE_EXPAND);
+      HTREEITEM first = TreeView_GetChild(g_explorer.tree, root);
+      if (!first)
+        MessageBoxA(nullptr, "Get Root's First Child Failed!", "Get Child",
+                    MB_ICONINFORMATION);
+      else if (!TreeView_SelectItem(g_explorer.tree, first))
+        MessageBoxA(nullptr, "Set Root's First Child Failed!", "Set Child",
+                    MB_ICONINFORMATION);
+    }
+  }
+  desktop->Release();
+}
+
+void OnExpanding(const NMTREEVIEWA& nm) {
+  shell::HideMenuPopups();
+  if (nm.itemNew.state & TVIS_EXPANDEDONCE) return;
+  FolderNode* node = NodeOf(nm.itemNew.hItem);
+  if (!node || !TreeView_GetParent(g_explorer.tree, nm.itemNew.hItem)) return;
+  IShellFolder* sub = nullptr;
+  if (FAILED(node->parent_folder->BindToObject(
+          node->relative_id, nullptr, IID_IShellFolder,
+          reinterpret_cast<void**>(&sub))) ||
+      !sub)
+    return;
+  InsertChildNodes(sub, node->absolute_id, nm.itemNew.hItem);
+  sub->Release();
+}
+
+HWND PathBox() {
+  return Windows().explorer ? GetDlgItem(Windows().explorer, IDC_PATH_BOX)
+                            : nullptr;
+}
+
+void OnSelected() {
+  shell::HideMenuPopups();
+  // The first selection happens while the panel is being made.
+  HWND box = PathBox();
+  if (!box) return;
+  std::optional<std::string> path = SelectedFolderPath();
+  if (!path) return;
+  LRESULT index = SendMessageA(box, CB_ADDSTRING, 0,
+                               reinterpret_cast<LPARAM>(path->c_str()));
+  SendMessageA(box, CB_SETCURSEL, index, 0);
+  TheImageFileList().ListFolder(*path);
+}
+
+std::string ItemText(HTREEITEM item) {
+  char buf[MAX_PATH] = {};
+  TVITEMA tv{};
+  tv.mask = TVIF_TEXT;
+  tv.hItem = item;
+  tv.pszText = buf;
+  tv.cchTextMax = sizeof(buf);
+  TreeView_GetItem(g_explorer.tree, &tv);
+  return buf;
+}
+
+bool HasChildrenFlag(HTREEITEM item) {
+  TVITEMA tv{};
+  tv.mask = TVIF_CHILDREN;
+  tv.hItem = item;
+  return TreeView_GetItem(g_explorer.tree, &tv) && tv.cChildren != 0;
+}
+
+// Depth first, a node before its children, children only where known.
+HTREEITEM FindNode(HTREEITEM item, const std::string& text) {
+  for (; item; item = TreeView_GetNextSibling(g_explorer.tree, item)) {
+    std::optional<std::string> path = NodeFolderPath(item);
+    const std::string& name = path ? *path : ItemText(item);
+    if (lstrcmpiA(name.c_str(), text.c_str()) == 0) return item;
+    HTREEITEM child = TreeView_GetChild(g_explorer.tree, item);
+    if (child && HasChildrenFlag(item))
+      if (HTREEITEM found = FindNode(child, text)) return found;
+  }
+  return nullptr;
+}
+
+LRESULT CALLBACK PathEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  WNDPROC previous = shell::PreviousProc(hwnd);
+  HWND combo = GetParent(hwnd);
+  switch (msg) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+      if (wp == VK_TAB || wp == VK_RETURN || wp == VK_ESCAPE) return 0;
+      break;
+    case WM_CHAR:
+    case WM_CUT:
+    case WM_PASTE:
+    case WM_CLEAR:
+      return 0;
+    case WM_MOUSEMOVE:
+      shell::TrackHover(hwnd);
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+      shell::HideMenuPopups();
+      break;
+    case WM_MOUSEHOVER: {
+      if (HWND tip = Windows().tooltip) {
+        int n = GetWindowTextLengthA(hwnd);
+        std::string text(n + 1, '\0');
+        GetWindowTextA(hwnd, text.data(), n + 1);
+        TOOLINFOA ti{};
+        ti.cbSize = sizeof(ti);
+        ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        ti.hwnd = combo;
+        ti.uId = reinterpret_cast<UINT_PTR>(hwnd);
+        ti.hinst = Windows().instance;
+        ti.lpszText = text.data();
+        SendMessageA(tip,
+                     g_explorer.tip_added ? TTM_UPDATETIPTEXTA : TTM_ADDTOOLA,
+                     0, reinterpret_cast<LPARAM>(&ti));
+        g_explorer.tip_added = true;
+      }
+      SendMessageA(combo, WM_MOUSEHOVER, wp, lp);
+      return 0;
+    }
+    case WM_MOUSELEAVE:
+      SendMessageA(combo, WM_MOUSELEAVE, wp, lp);
+      return 0;
+  }
+  return CallWindowProcA(previous, hwnd, msg, wp, lp);
+}
+
+void PressGo(HWND) { GoToPath(); }
+
+bool QuerySelectedFolder(std::string* folder) {
+  std::optional<std::string> path = SelectedFolderPath();
+  if (!path) return false;
+  *folder = *path;
+  return true;
+}
+
+void SetRegion(HWND hwnd) {
+  RECT w;
+  GetWindowRect(hwnd, &w);
+  HRGN rgn = CreateRectRgn(2, 2, w.right - w.left - 2, w.bottom - w.top - 2);
+  if (rgn && !SetWindowRgn(hwnd, rgn, TRUE)) DeleteObject(rgn);
+}
+
+}  // namespace
+
+HWND ExplorerTree() { return g_explorer.tree; }
+
+std::optional<std::string> NodeFolderPath(HTREEITEM item) {
+  if (!g_explorer.tree || !item) return std::nullopt;
+  if (!TreeView_GetParent(g_explorer.tree, item)) {
+    char desktop[MAX_PATH] = {};
+    if (!SHGetSpecialFolderPathA(nullptr, desktop, CSIDL_DESKTOPDIRECTORY,
+                                 FALSE))
+      return std::nullopt;
+    return std::string(desktop);
+  }
+  FolderNode* node = NodeOf(item);
+  if (!node) return std::nullopt;
+  IShellFolder* bound = nullptr;
+  if (FAILED(node->parent_folder->BindToObject(
+          node->relative_id, nullptr, IID_IShellFolder,
+          reinterpret_cast<void**>(&bound))) ||
+      !bound)
+    return std::nullopt;
+  bound->Release();
+  SFGAOF attrs = SFGAO_FILESYSTEM;
+  LPCITEMIDLIST one = node->relative_id;
+  if (FAILED(node->parent_folder->GetAttributesOf(1, &one, &attrs)) ||
+      !(attrs & SFGAO_FILESYSTEM))
+    return std::nullopt;
+  char path[MAX_PATH] = {};
+  if (!SHGetPathFromIDListA(node->absolute_id, path)) return std::nullopt;
+  return std::string(path);
+}
+
+std::optional<std::string> SelectedFolderPath() {
+  if (!g_explorer.tree) return std::nullopt;
+  HTREEITEM selected = TreeView_GetSelection(g_explorer.tree);
+  return selected ? NodeFolderPath(selected) : std::nullopt;
+}
+
+void GoToPath() {
+  HWND box = PathBox();
+  std::string text;
+  if (box) {
+    int n = GetWindowTextLengthA(box);
+    text.assign(n + 1, '\0');
+    GetWindowTextA(box, text.data(), n + 1);
+    text.resize(n);
+  }
+  HTREEITEM found = text.empty()
+                        ? nullptr
+                        : FindNode(TreeView_GetRoot(g_explorer.tree), text);
+  if (!found) {
+    MessageBoxA(Windows().build_panel, "Please select the path you want to go.",
+                "Goto Path", MB_ICONINFORMATION);
+    return;
+  }
+  TreeView_SelectItem(g_explorer.tree, found);
+}
+
+HWND CreateExplorer(HINSTANCE instance, HWND main) {
+  return CreateDialogParamA(instance, "Explorer", main, nullptr, 0);
+}
+
+bool InitPathBox(HWND panel) {
+  Windows().explorer = panel;
+  SetSelectedFolderQuery(QuerySelectedFolder);
+  HWND combo = GetDlgItem(panel, IDC_PATH_BOX);
+  if (combo) {
+    shell::InstallFlatCombo(combo);
+    SendMessageA(combo, CB_SETDROPPEDWIDTH, 180, 0);
+    POINT p{3, 3};
+    if (HWND edit = ChildWindowFromPoint(combo, p); edit && edit != combo)
+      shell::InstallSubclass(edit, PathEditProc);
+    shell::InstallListItemTooltip(combo);
+  }
+  shell::SetSkinAction(IDC_GO, PressGo);
+  SetRegion(panel);
+  return true;
+}
+
+LRESULT CALLBACK ExplorerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_CREATE:
+      g_explorer.panel_brush = shell::SolidBrush(shell::ColorPanel);
+      g_explorer.face_brush = shell::SolidBrush(shell::ColorFace);
+      g_explorer.font = shell::CreateUiFont();
+      shell::AcquireSkinObjects();
+      BuildTree(hwnd);
+      return 0;
+    case WM_DESTROY:
+      if (g_explorer.tree) TreeView_DeleteAllItems(g_explorer.tree);
+      g_explorer = ExplorerState{};
+      SetSelectedFolderQuery(nullptr);
+      shell::ReleaseSkinObjects(hwnd);
+      shell::ForgetWindow(hwnd);
+      break;
+    case WM_ACTIVATE:
+    case WM_ACTIVATEAPP:
+    case WM_SYSCOMMAND:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+      shell::HideMenuPopups();
+      break;
+    case WM_SIZE:
+      SetRegion(hwnd);
+      break;
+    case WM_PAINT: {
+      LRESULT r = DefDlgProcA(hwnd, msg, wp, lp);
+      HDC wdc = GetWindowDC(hwnd);
+      RECT w;
+      GetWindowRect(hwnd, &w);
+      shell::Pen frame(CreatePen(PS_INSIDEFRAME,
+                                 3 * GetSystemMetrics(SM_CXBORDER),
+                                 shell::ColorPanel));
+      {
+        shell::Selected pen(wdc, frame.get());
+        shell::Selected brush(wdc, GetStockObject(NULL_BRUSH));
+        Rectangle(wdc, 0, 0, w.right - w.left, w.bottom - w.top);
+      }
+      ReleaseDC(hwnd, wdc);
+      return r;
+    }
+    case WM_DRAWITEM: {
+      auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
+      if (shell::IsSkinnedButton(dis->hwndItem)) {
+        shell::DrawSkinButton(*dis);
+        SetBkMode(dis->hDC, TRANSPARENT);
+      }
+      return TRUE;
+    }
+    case WM_NOTIFY: {
+      const NMHDR& hdr = *reinterpret_cast<NMHDR*>(lp);
+      if (hdr.hwndFrom != g_explorer.tree) return 0;
+      if (hdr.code == TVN_ITEMEXPANDINGA || hdr.code == TVN_ITEMEXPANDINGW)
+        OnExpanding(*reinterpret_cast<NMTREEVIEWA*>(lp));
+      else if (hdr.code == TVN_SELCHANGEDA || hdr.code == TVN_SELCHANGEDW)
+        OnSelected();
+      return 0;
+    }
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCRBUTTONUP:
+      shell::HideMenuPopups();
+      return 0;
+    case WM_CTLCOLORDLG:
+      return reinterpret_cast<LRESULT>(g_explorer.panel_brush.get());
+    case WM_CTLCOLOREDIT:
+      SetBkColor(reinterpret_cast<HDC>(wp), shell::ColorFace);
+      SetTextColor(reinterpret_cast<HDC>(wp), RGB(0, 0, 0));
+      return reinterpret_cast<LRESULT>(g_explorer.face_brush.get());
+    case WM_CTLCOLORLISTBOX:
+      return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
+    case WM_CTLCOLORSTATIC:
+      SetBkColor(reinterpret_cast<HDC>(wp), shell::ColorPanel);
+      SetTextColor(reinterpret_cast<HDC>(wp), RGB(0, 0, 0));
+      return reinterpret_cast<LRESULT>(g_explorer.panel_brush.get());
+    case WM_CLOSE:
+      if (Windows().main) SendMessageA(Windows().main, WM_CLOSE, 0, 0);
+      return 0;
+  }
+  return DefDlgProcA(hwnd, msg, wp, lp);
+}
+
+}  // namespace qb::files
