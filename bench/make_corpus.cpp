@@ -339,6 +339,94 @@ std::string Name(const std::string& dir, const char* stem, int i,
   return dir + buf;
 }
 
+// Large-format scans, written a row at a time: a 600-dpi A0 colour page as
+// PNG and as LZW TIFF with one row per strip, and a 600-dpi A0 G4 page.
+// Smooth content with light noise, as scanned drawings and maps are.
+bool WriteLarge(const std::string& dir) {
+  const int w = 20000, h = 28000;
+  std::vector<uint8_t> row(size_t(w) * 3);
+  Rng rng{77};
+  auto fill = [&](int y) {
+    for (int x = 0; x < w; ++x) {
+      const int noise = int(rng.Next() % 5) - 2;
+      const int base[3] = {x * 255 / w, 127 + int(90 * std::sin(y / 700.0)),
+                           y * 255 / h};
+      for (int c = 0; c < 3; ++c)
+        row[size_t(x) * 3 + c] = uint8_t(std::clamp(base[c] + noise, 0, 255));
+    }
+  };
+  File f(std::fopen((dir + "/scan.png").c_str(), "wb"));
+  if (!f) return false;
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, f.get());
+  png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_pHYs(png, info, 23622, 23622, PNG_RESOLUTION_METER);
+  png_write_info(png, info);
+  for (int y = 0; y < h; ++y) {
+    fill(y);
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  f.reset();
+
+  rng = Rng{77};
+  TIFF* t = TIFFOpen((dir + "/scan.tif").c_str(), "w8");
+  if (!t) return false;
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 1);
+  TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  TIFFSetField(t, TIFFTAG_XRESOLUTION, 600.0f);
+  TIFFSetField(t, TIFFTAG_YRESOLUTION, 600.0f);
+  bool ok = true;
+  for (int y = 0; y < h && ok; ++y) {
+    fill(y);
+    ok = TIFFWriteScanline(t, row.data(), uint32_t(y), 0) >= 0;
+  }
+  TIFFClose(t);
+
+  const int gw = 19866, gh = 28087;
+  t = TIFFOpen((dir + "/a0-g4.tif").c_str(), "w8");
+  if (!t) return false;
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, gw);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, gh);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, gh);
+  TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  TIFFSetField(t, TIFFTAG_XRESOLUTION, 600.0f);
+  TIFFSetField(t, TIFFTAG_YRESOLUTION, 600.0f);
+  std::vector<uint8_t> bits((gw + 7) / 8);
+  for (int y = 0; y < gh && ok; ++y) {
+    // A drawing: a grid of thin lines with short dashes between them.
+    std::fill(bits.begin(), bits.end(), 0);
+    for (int x = 0; x < gw; ++x) {
+      const bool line = y % 600 < 4 || x % 600 < 4 ||
+                        (y % 150 < 2 && (x / 40) % 3 == 0 && rng.Next() % 3);
+      if (line) bits[x / 8] |= uint8_t(0x80 >> (x % 8));
+    }
+    ok = TIFFWriteScanline(t, bits.data(), uint32_t(y), 0) >= 0;
+  }
+  TIFFClose(t);
+  return ok;
+}
+
 }  // namespace
 
 // A small folder with one image of each type, for trying the program out.
@@ -352,13 +440,20 @@ bool WriteSamples(const std::string& dir) {
 
 int main(int argc, char** argv) {
   const bool samples = argc == 3 && std::string(argv[1]) == "--samples";
-  if (argc != 2 && !samples) {
-    std::fprintf(stderr, "usage: qb_make_corpus [--samples] OUTDIR\n");
+  const bool large = argc == 3 && std::string(argv[1]) == "--large";
+  if (argc != 2 && !samples && !large) {
+    std::fprintf(stderr,
+                 "usage: qb_make_corpus [--samples|--large] OUTDIR\n");
     return 2;
   }
   std::string out = argv[argc - 1];
   std::error_code ec;
   std::filesystem::create_directories(out, ec);
+  if (large) {
+    if (WriteLarge(out)) return 0;
+    std::fprintf(stderr, "qb_make_corpus: cannot write into %s\n", out.c_str());
+    return 1;
+  }
   if (samples) {
     if (WriteSamples(out)) return 0;
     std::fprintf(stderr, "qb_make_corpus: cannot write into %s\n", out.c_str());

@@ -37,6 +37,8 @@ const char kUsage[] =
     "                           envelope10 (default image)\n"
     "  --custom WxH             custom page size in millimetres, 2 to 5000\n"
     "  --rotate 0|90|180|270    counter-clockwise image rotation\n"
+    "  --ignore-orientation     stored pixels, not the file's stated "
+    "orientation\n"
     "  --tiff-pages all|first|last\n"
     "  --tiff-compression none|best-speed|high-speed\n"
     "Document:\n"
@@ -293,6 +295,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
       {"--no-forms", &s.no_forms},
       {"--no-hires-print", &s.no_hires_print},
       {"--hide-toolbar", &s.hide_toolbar},
+      {"--ignore-orientation", &s.ignore_orientation},
       {"--hide-menubar", &s.hide_menubar},
       {"--hide-window-ui", &s.hide_window_ui},
       {"--display-doc-title", &s.display_doc_title},

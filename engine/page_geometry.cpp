@@ -58,8 +58,12 @@ std::string PlacementOptions(const ConversionSettings& s) {
       turn = "orientate east";
       break;
   }
-  if (!TakesImageSize(s)) return turn;
-  return turn.empty() ? "adjustpage" : "adjustpage " + turn;
+  std::string options = TakesImageSize(s) ? "adjustpage" : "";
+  for (const std::string& word :
+       {turn, std::string(s.ignore_orientation ? "ignoreorientation" : "")}) {
+    if (!word.empty()) options += (options.empty() ? "" : " ") + word;
+  }
+  return options;
 }
 
 void BeginPage(pdf::PDF* doc, const ConversionSettings& s) {

@@ -9,5 +9,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     opt.allow_soft_mask = page != 2;
     qb::fuzz::LoadAndDrain(qb::pdf::LoadTiff, path, opt);
   }
+  // Pages too large to hold are read row by row as they are written; a
+  // small bound sends ordinary pages that way.
+  qb::pdf::LoadOptions rows;
+  rows.max_decoded_in_memory = 1 << 12;
+  qb::fuzz::LoadAndDrain(qb::pdf::LoadTiff, path, rows);
   return 0;
 }

@@ -156,33 +156,45 @@ bool LoadBmpImpl(const std::string& path, const LoadOptions& opt,
   if (h[0] != 'B' || h[1] != 'M') return false;
   const uint32_t off_bits = U32(h + 10);
   const uint32_t hsize = U32(h + 14);
+  // OS/2 2.x headers (16 or 64 bytes) share their first fields with the
+  // 40-byte one; a short one leaves the rest zero.
+  const bool os2v2 = hsize == 16 || hsize == 64;
   if (hsize != 12 && hsize != 40 && hsize != 52 && hsize != 56 &&
-      hsize != 108 && hsize != 124)
+      hsize != 108 && hsize != 124 && !os2v2)
     return false;
   if (14 + hsize > head.size()) return false;
+  std::vector<uint8_t> padded;
+  if (hsize == 16) {
+    padded.assign(h, h + 14 + 16);
+    padded.resize(14 + 40, 0);
+  }
+  // The 40-byte header's fields.
+  const uint8_t* const f = padded.empty() ? h : padded.data();
 
   int64_t width = 0, height = 0;
   unsigned bits = 0;
   uint32_t compression = kRgb, colours_used = 0;
   int32_t xppm = 0, yppm = 0;
   if (hsize == 12) {
-    width = U16(h + 18);
-    height = U16(h + 20);
-    bits = U16(h + 24);
+    width = U16(f + 18);
+    height = U16(f + 20);
+    bits = U16(f + 24);
   } else {
-    width = I32(h + 18);
-    height = I32(h + 22);
-    bits = U16(h + 28);
-    compression = U32(h + 30);
-    xppm = I32(h + 38);
-    yppm = I32(h + 42);
-    colours_used = U32(h + 46);
+    width = I32(f + 18);
+    height = I32(f + 22);
+    bits = U16(f + 28);
+    compression = U32(f + 30);
+    xppm = I32(f + 38);
+    yppm = I32(f + 42);
+    colours_used = U32(f + 46);
   }
   const bool top_down = height < 0;
   if (top_down) height = -height;
   if (width <= 0 || height <= 0) return false;
   const uint64_t w = uint64_t(width), ht = uint64_t(height);
 
+  // OS/2 numbers Huffman and RLE24 where Windows has bit fields.
+  if (os2v2 && compression > kRle4) return false;
   const bool rle = compression == kRle8 || compression == kRle4;
   const bool fields =
       compression == kBitfields || compression == kAlphaBitfields;
@@ -214,7 +226,7 @@ bool LoadBmpImpl(const std::string& path, const LoadOptions& opt,
     gmask = 0x0000FF00;
     bmask = 0x000000FF;
     // A header that names an alpha mask says the fourth byte is alpha.
-    if (hsize >= 56) amask = U32(h + 14 + 52);
+    if (hsize >= 56 && !os2v2) amask = U32(h + 14 + 52);
   }
   if (off_bits < palette_start || off_bits >= fsize) return false;
 
@@ -247,7 +259,7 @@ bool LoadBmpImpl(const std::string& path, const LoadOptions& opt,
     uint64_t decoded = 0;
     if (!decode::MulFits(w, ht, kMaxDecodedBytes, &decoded)) return false;
     uint64_t len = fsize - off_bits;
-    if (uint32_t stated = U32(h + 34); stated != 0 && stated < len)
+    if (uint32_t stated = U32(f + 34); stated != 0 && stated < len)
       len = stated;
     std::vector<uint8_t> src(static_cast<size_t>(len));
     if (!file.ReadAt(off_bits, src.data(), src.size())) return false;

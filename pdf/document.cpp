@@ -12,6 +12,7 @@
 
 #include "pdf/image_writer.h"
 #include "pdf/md5.h"
+#include "pdf/orientation.h"
 #include "pdf/writer_output.h"
 #include "settings/conversion_settings.h"
 
@@ -263,6 +264,7 @@ int PDF::LoadImage(LoadedImage&& image) {
   Image entry;
   entry.width = natural(image.width, image.dpi_x);
   entry.height = natural(image.height, image.dpi_y);
+  entry.orientation = image.orientation;
   entry.pending = std::make_unique<LoadedImage>(std::move(image));
   images_.push_back(std::move(entry));
   return int(images_.size()) - 1;
@@ -275,16 +277,22 @@ void PDF::FitImage(int handle, double x, double y, const std::string& options) {
                    "Bad image handle " + std::to_string(handle));
   if (!std::isfinite(x) || !std::isfinite(y))
     BadParameter("Bad image position");
-  bool adjust = false;
-  std::string turn = "north";
+  bool adjust = false, stated_orientation = true;
+  int quarter_turns = 0;
+  static const char* const kTurns[] = {"north", "west", "south", "east"};
   std::vector<std::string> words = Words(options);
   for (size_t i = 0; i < words.size(); ++i) {
+    const auto turn =
+        i + 1 < words.size()
+            ? std::find(std::begin(kTurns), std::end(kTurns), words[i + 1])
+            : std::end(kTurns);
     if (words[i] == "adjustpage") {
       adjust = true;
-    } else if (words[i] == "orientate" && i + 1 < words.size() &&
-               (words[i + 1] == "north" || words[i + 1] == "west" ||
-                words[i + 1] == "south" || words[i + 1] == "east")) {
-      turn = words[++i];
+    } else if (words[i] == "ignoreorientation") {
+      stated_orientation = false;
+    } else if (words[i] == "orientate" && turn != std::end(kTurns)) {
+      quarter_turns = int(turn - std::begin(kTurns));
+      ++i;
     } else {
       BadParameter("Bad option '" + words[i] + "' in '" + options + "'");
     }
@@ -298,7 +306,8 @@ void PDF::FitImage(int handle, double x, double y, const std::string& options) {
     if (ImageEncoder::Takes(*image.pending)) {
       encoder_->Submit(object, *image.pending, level_, soft_mask);
       image.pending.reset();
-    } else if (security_ && image.pending->soft_mask.empty()) {
+    } else if (security_ && image.pending->soft_mask.empty() &&
+               !image.pending->filter.empty()) {
       // Each object has its own key, so a worker can encrypt this one
       // while the next image is read.
       const bool read = encoder_->SubmitEncoded(object, *image.pending);
@@ -313,31 +322,21 @@ void PDF::FitImage(int handle, double x, double y, const std::string& options) {
     image.object = object;
     encoder_->Flush(SIZE_MAX);
   }
-  double w = image.width, h = image.height;
-  // a b c d e f, with the turned image's lower-left corner at the origin.
-  double m[6] = {w, 0, 0, h, 0, 0};
-  double turned_w = w, turned_h = h;
-  if (turn == "west") {
-    m[0] = 0, m[1] = w, m[2] = -h, m[3] = 0, m[4] = h, m[5] = 0;
-    turned_w = h, turned_h = w;
-  } else if (turn == "south") {
-    m[0] = -w, m[1] = 0, m[2] = 0, m[3] = -h, m[4] = w, m[5] = h;
-  } else if (turn == "east") {
-    m[0] = 0, m[1] = -w, m[2] = h, m[3] = 0, m[4] = 0, m[5] = w;
-    turned_w = h, turned_h = w;
-  }
-  m[4] += x;
-  m[5] += y;
+  Placement placed = PlaceOriented(
+      image.width, image.height,
+      stated_orientation ? image.orientation : kUpright, quarter_turns);
+  placed.m[4] += x;
+  placed.m[5] += y;
   std::string content = "q";
-  for (double v : m) content += " " + FormatNumber(v);
+  for (double v : placed.m) content += " " + FormatNumber(v);
   content += " cm /Im" + std::to_string(handle) + " Do Q\n";
   page_->content += content;
   if (std::find(page_->images.begin(), page_->images.end(), handle) ==
       page_->images.end())
     page_->images.push_back(handle);
   if (adjust) {
-    page_->width = x + turned_w;
-    page_->height = y + turned_h;
+    page_->width = x + placed.width;
+    page_->height = y + placed.height;
   }
 }
 

@@ -53,8 +53,9 @@ struct PDF {
 
   struct Image {
     int object = 0;    // 0 until the image is first placed
-    double width = 0;  // natural size in points
+    double width = 0;  // natural size in points, of the stored rows
     double height = 0;
+    int orientation = 1;
     bool open = true;
     // Written at its first placement, so an image loaded only to see that
     // it loads (the engine counts TIFF pages that way) costs no output.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "pdf/image.h"
+#include "pdf/orientation.h"
 #include "pdf/raster_util.h"
 
 namespace qb::pdf {
@@ -116,10 +117,20 @@ Density ParseJfif(const std::vector<uint8_t>& seg) {
   return d;
 }
 
-// XResolution / YResolution / ResolutionUnit of the EXIF block's first IFD.
-Density ParseExif(const std::vector<uint8_t>& seg) {
-  Density d;
-  if (seg.size() < 14 || std::memcmp(seg.data(), "Exif\0\0", 6) != 0) return d;
+struct ExifFacts {
+  bool found = false;
+  Density density;
+  long orientation = 0;  // 0 when not stated
+};
+
+// XResolution / YResolution / ResolutionUnit and Orientation of the EXIF
+// block's first IFD.
+ExifFacts ParseExif(const std::vector<uint8_t>& seg) {
+  ExifFacts facts;
+  Density& d = facts.density;
+  if (seg.size() < 14 || std::memcmp(seg.data(), "Exif\0\0", 6) != 0)
+    return facts;
+  facts.found = true;
   const uint8_t* t = seg.data() + 6;
   const size_t n = seg.size() - 6;
   bool le;
@@ -128,7 +139,7 @@ Density ParseExif(const std::vector<uint8_t>& seg) {
   } else if (t[0] == 'M' && t[1] == 'M') {
     le = false;
   } else {
-    return d;
+    return facts;
   }
   auto u16 = [&](size_t off) -> uint32_t {
     return le ? t[off] | t[off + 1] << 8 : t[off] << 8 | t[off + 1];
@@ -136,9 +147,9 @@ Density ParseExif(const std::vector<uint8_t>& seg) {
   auto u32 = [&](size_t off) -> uint32_t {
     return le ? u16(off) | u16(off + 2) << 16 : u16(off) << 16 | u16(off + 2);
   };
-  if (u16(2) != 42) return d;
+  if (u16(2) != 42) return facts;
   uint64_t ifd = u32(4);
-  if (ifd + 2 > n) return d;
+  if (ifd + 2 > n) return facts;
   uint32_t count = u16(ifd);
   double xres = 0, yres = 0;
   uint32_t unit = 2;  // inches unless stated
@@ -154,12 +165,14 @@ Density ParseExif(const std::vector<uint8_t>& seg) {
       (tag == 0x011A ? xres : yres) = v;
     } else if (tag == 0x0128 && type == 3 && cnt >= 1) {
       unit = u16(e + 8);
+    } else if (tag == 0x0112 && type == 3 && cnt == 1) {
+      facts.orientation = long(u16(e + 8));
     }
   }
   double scale = unit == 2 ? 1.0 : unit == 3 ? 2.54 : 0.0;
   d.x = xres * scale;
   d.y = yres * scale;
-  return d;
+  return facts;
 }
 
 bool IsRefusedFrame(int m) {
@@ -189,7 +202,8 @@ bool LoadJpeg(const std::string& path, const LoadOptions&, LoadedImage& out) {
 
   bool have_frame = false, have_scan = false, adobe = false;
   int width = 0, height = 0, components = 0;
-  Density jfif, exif;
+  Density jfif;
+  ExifFacts exif;
   std::vector<uint8_t> seg;
   int marker = -1;
   bool after_prefix = true;  // the 0xFF of the next marker is consumed
@@ -202,16 +216,17 @@ bool LoadJpeg(const std::string& path, const LoadOptions&, LoadedImage& out) {
         do {
           marker = in.Get();
         } while (marker == 0xFF);
-      } else {
-        // Stray bytes between segments are tolerated, as decoders do.
-        marker = c < 0 ? -1 : in.NextMarkerInScan();
       }
+      // Stray bytes between segments, a stuffed zero among them, are
+      // skipped up to the next marker, as decoders do.
+      if (c >= 0 && (c != 0xFF || marker == 0x00))
+        marker = in.NextMarkerInScan();
       if (marker < 0) return false;
     }
     const int m = marker;
     marker = -1;
     if (m == 0xD9) break;
-    if (m == 0xD8 || m == 0x00) return false;
+    if (m == 0xD8) return false;
     if ((m >= 0xD0 && m <= 0xD7) || m == 0x01) continue;
     uint8_t lenb[2];
     if (!in.Read(lenb, 2)) return false;
@@ -238,8 +253,11 @@ bool LoadJpeg(const std::string& path, const LoadOptions&, LoadedImage& out) {
       if (body < 6 + size_t(3) * components) return false;
     } else if (m == 0xE0 && !jfif.Known()) {
       jfif = ParseJfif(seg);
-    } else if (m == 0xE1 && !exif.Known()) {
-      exif = ParseExif(seg);
+    } else if (m == 0xE1 && !(exif.found && exif.density.Known())) {
+      const ExifFacts more = ParseExif(seg);
+      if (!exif.density.Known()) exif.density = more.density;
+      if (!exif.found) exif.orientation = more.orientation;
+      exif.found = exif.found || more.found;
     } else if (m == 0xEE) {
       adobe = adobe || (body >= 5 && std::memcmp(seg.data(), "Adobe", 5) == 0);
     } else if (m == 0xDA) {
@@ -256,7 +274,7 @@ bool LoadJpeg(const std::string& path, const LoadOptions&, LoadedImage& out) {
   if (!have_frame || !have_scan) return false;
   if (length == 0) length = in.position();
 
-  Density d = jfif.Known() ? jfif : exif;
+  Density d = jfif.Known() ? jfif : exif.density;
   out.width = width;
   out.height = height;
   out.dpi_x = d.Known() ? d.x : 0;
@@ -272,6 +290,7 @@ bool LoadJpeg(const std::string& path, const LoadOptions&, LoadedImage& out) {
   out.palette.clear();
   out.color_key.clear();
   out.soft_mask.clear();
+  out.orientation = StatedOrientation(exif.orientation);
   out.data = std::make_unique<JpegData>(std::move(file), length);
   return true;
 }

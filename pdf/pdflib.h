@@ -68,7 +68,9 @@ void PDF_begin_page(PDF* p, float width, float height);
 // Returns a handle, or -1 when the file or page cannot be loaded.
 int PDF_load_image(PDF* p, const std::string& type, const std::string& path,
                    int reserved, const std::string& options);
-// options: "", "adjustpage", "orientate west|south|east", combined.
+// options: "", "adjustpage", "orientate west|south|east",
+// "ignoreorientation", combined. The image is shown as the orientation its
+// file states says (the turn applies on top) unless "ignoreorientation".
 void PDF_fit_image(PDF* p, int image, float x, float y,
                    const std::string& options);
 void PDF_close_image(PDF* p, int image);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pdf/decode_util.h"
 #include "pdf/image.h"
 #include "pdf/page_buffers.h"
 #include "pdf/raster_util.h"
@@ -94,8 +95,10 @@ uint32_t Be32(const uint8_t* p) {
          p[3];
 }
 
-// Locates the IDAT payloads; every chunk must lie within the file up to IEND.
-bool FindIdat(FILE* f, std::vector<Range>& idat) {
+// Walks the chunks up to IEND before libpng reads any: a chunk that claims
+// more bytes than the file holds refuses the file at once, where libpng
+// would only warn and allocate the claimed size. Collects the IDAT payloads.
+bool WalkChunks(FILE* f, std::vector<Range>& idat) {
   int64_t size = raster::FileSize(f);
   if (size < 8) return false;
   uint64_t pos = 8;
@@ -112,9 +115,21 @@ bool FindIdat(FILE* f, std::vector<Range>& idat) {
     if (std::memcmp(head + 4, "IDAT", 4) == 0 && length > 0) {
       idat.push_back({pos + 8, length});
     }
-    if (std::memcmp(head + 4, "IEND", 4) == 0) return !idat.empty();
+    if (std::memcmp(head + 4, "IEND", 4) == 0) {
+      return !idat.empty() && raster::SeekTo(f, 8);
+    }
     pos += 12 + uint64_t(length);
   }
+}
+
+// Ancillary chunks we never use are skipped unread, so none of them costs
+// a buffer of its stated size however large the file is.
+void SkipUnusedChunks(png_structp png) {
+  static const png_byte kUnused[] =
+      "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0sBIT\0"
+      "sCAL\0sPLT\0sRGB\0tEXt\0tIME\0zTXt";
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kUnused,
+                              int(sizeof kUnused / 5));
 }
 
 class IdatData : public ImageData {
@@ -154,6 +169,21 @@ class IdatData : public ImageData {
   raster::FilePtr file_;
   std::vector<Range> idat_;
 };
+
+// Data passed through is checked one row at a time (libpng keeps two more),
+// so its size is bounded by the row and by what the file can hold: deflate
+// expands at most about 1032 to 1, and a header claiming more rows than
+// that is forged.
+bool PassThroughFits(uint64_t row_bytes, uint64_t height,
+                     const std::vector<Range>& idat) {
+  constexpr uint64_t kMaxInflateRatio = 1032;
+  uint64_t compressed = 0;
+  for (const Range& r : idat) compressed += r.length;
+  uint64_t total = 0;
+  return row_bytes <= kMaxDecodedBytes / 3 &&
+         decode::MulFits(row_bytes, height, UINT64_MAX / 2, &total) &&
+         total <= (compressed + 64) * kMaxInflateRatio;
+}
 
 // pHYs holds whole pixels per metre, so 72 dpi arrives as 72.009: snap to a
 // whole dpi when the difference is within that rounding.
@@ -230,6 +260,8 @@ bool LoadPng(const std::string& path, const LoadOptions& opt,
   if (std::fread(sig, 1, 8, file.get()) != 8 || png_sig_cmp(sig, 0, 8) != 0) {
     return false;
   }
+  std::vector<Range> idat;
+  if (!WalkChunks(file.get(), idat)) return false;
   PngReader reader(file.get());
   if (!reader.ok()) return false;
   png_structp png = reader.png();
@@ -237,6 +269,7 @@ bool LoadPng(const std::string& path, const LoadOptions& opt,
   png_set_sig_bytes(png, 8);
   // Our own limit applies; libpng's default pixel caps would be narrower.
   png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
+  SkipUnusedChunks(png);
   if (!GuardedReadInfo(png, info)) return false;
 
   const png_uint_32 width = png_get_image_width(png, info);
@@ -272,11 +305,9 @@ bool LoadPng(const std::string& path, const LoadOptions& opt,
       !interlaced && !has_alpha && (!has_trns || key_only) && bit_depth <= 8;
   if (pass_through) {
     const uint64_t row_bytes = (uint64_t(width) * colors * bit_depth + 7) / 8;
-    if (!raster::FitsDecodeLimit(row_bytes + 1, height, 1)) return false;
+    if (!PassThroughFits(row_bytes + 1, height, idat)) return false;
     std::vector<uint8_t> scratch(static_cast<size_t>(row_bytes) + 1);
     if (!GuardedCheckRows(png, info, scratch.data(), height)) return false;
-    std::vector<Range> idat;
-    if (!FindIdat(file.get(), idat)) return false;
     if (palette) {
       img.color_space = ColorSpace::Indexed;
       img.palette_base = ColorSpace::RGB;

@@ -12,6 +12,7 @@
 
 #include "pdf/decode_util.h"
 #include "pdf/image.h"
+#include "pdf/orientation.h"
 #include "pdf/page_buffers.h"
 
 namespace qb::pdf {
@@ -423,6 +424,78 @@ bool ReadPlane(TIFF* tif, const Page& pg, uint16_t plane, uint64_t unit_bits,
   return true;
 }
 
+// An uncompressed strip or tile must state at least the bytes its rows
+// take: libtiff would otherwise hand back rows read from wherever a wrong
+// RowsPerStrip points, and the page would come out garbled.
+bool UncompressedCountsCover(TIFF* tif, const Page& pg) {
+  if (pg.compression != COMPRESSION_NONE) return true;
+  const uint32_t count =
+      pg.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  uint32_t rps = 0;
+  if (!pg.tiled) {
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rps);
+    if (rps == 0 || rps > pg.height) rps = pg.height;
+  }
+  const uint32_t per_plane =
+      pg.tiled ? 0 : (pg.height - 1) / rps + 1;  // strips of one plane
+  for (uint32_t i = 0; i < count; ++i) {
+    uint64_t need = 0;
+    if (pg.tiled) {
+      need = uint64_t(TIFFTileSize64(tif));
+    } else {
+      const uint64_t first = uint64_t(i % per_plane) * rps;
+      const uint32_t rows =
+          uint32_t(std::min<uint64_t>(rps, pg.height - first));
+      need = uint64_t(TIFFVStripSize64(tif, rows));
+    }
+    if (need == 0 || TIFFGetStrileByteCount(tif, i) < need) return false;
+  }
+  return true;
+}
+
+// Rows of a page too large to hold, read one at a time when the page is
+// written: for scanline reads libtiff fills each strip in parts, so memory
+// stays at a row and a read-ahead whatever the strips' size.
+class ScanlineData : public ImageData {
+ public:
+  ScanlineData(TiffPtr tif, tdir_t dir, uint32_t rows, uint64_t row_bytes)
+      : tif_(std::move(tif)), dir_(dir), rows_(rows), row_bytes_(row_bytes) {}
+  bool Write(Sink& out) override {
+    TIFF* const tif = tif_.get();
+    // The handle may have moved on to count the file's later pages.
+    if (TIFFCurrentDirectory(tif) != dir_ && !TIFFSetDirectory(tif, dir_))
+      return false;
+    std::vector<uint8_t> row(static_cast<size_t>(row_bytes_));
+    for (uint32_t y = 0; y < rows_; ++y) {
+      if (TIFFReadScanline(tif, row.data(), y, 0) < 0) return false;
+      out.Write(row.data(), row.size());
+    }
+    return true;
+  }
+
+ private:
+  TiffPtr tif_;
+  tdir_t dir_;
+  uint32_t rows_;
+  uint64_t row_bytes_;
+};
+
+// Whether a page may be read row by row when written: strips in the file,
+// samples kept as they are, and a codec libtiff reads in parts. Its codes
+// are then trusted until written, as a fax page's are.
+bool CanStreamRows(TIFF* tif, const Page& pg, uint64_t row_bytes) {
+  if (pg.tiled || pg.compression == COMPRESSION_JPEG ||
+      pg.compression == COMPRESSION_OJPEG || row_bytes > kMaxDecodedBytes / 4)
+    return false;
+  const uint64_t file = uint64_t(TIFFGetSizeProc(tif)(TIFFClientdata(tif)));
+  for (uint32_t s = 0; s < TIFFNumberOfStrips(tif); ++s) {
+    const uint64_t offset = TIFFGetStrileOffset(tif, s);
+    const uint64_t size = TIFFGetStrileByteCount(tif, s);
+    if (size == 0 || offset > file || size > file - offset) return false;
+  }
+  return true;
+}
+
 bool AlphaIndex(const Page& pg, int channels, bool* premultiplied) {
   if (pg.spp <= channels || pg.extra_count == 0 || !pg.extra_types)
     return false;
@@ -433,8 +506,9 @@ bool AlphaIndex(const Page& pg, int channels, bool* premultiplied) {
 
 // Exact samples through strips or tiles. Returns false when the page needs
 // the general RGBA path instead; *failed tells a read error apart.
-bool DecodeExact(TIFF* tif, const Page& pg, const LoadOptions& opt,
+bool DecodeExact(const TiffPtr& handle, const Page& pg, const LoadOptions& opt,
                  LoadedImage& out, bool* failed) {
+  TIFF* const tif = handle.get();
   *failed = false;
   if (pg.sample_format != SAMPLEFORMAT_UINT) return false;
   int channels = 0;
@@ -485,16 +559,20 @@ bool DecodeExact(TIFF* tif, const Page& pg, const LoadOptions& opt,
   const uint64_t row_bytes = (w * unit_bits + 7) / 8;
   if (!pg.tiled && uint64_t(TIFFScanlineSize64(tif)) != row_bytes) return false;
   uint64_t plane_size = 0, all_size = 0, out_size = 0;
-  if (!MulFits(row_bytes, h, kMaxDecodedBytes, &plane_size) ||
-      !MulFits(plane_size, separate ? pg.spp : 1, kMaxDecodedBytes, &all_size))
-    return false;
+  const uint64_t in_memory =
+      std::min(opt.max_decoded_in_memory, kMaxDecodedBytes);
+  const bool held =
+      MulFits(row_bytes, h, in_memory, &plane_size) &&
+      MulFits(plane_size, separate ? pg.spp : 1, in_memory, &all_size);
+  const bool streamed = !held && as_is && CanStreamRows(tif, pg, row_bytes);
+  if (!held && !streamed) return false;
   if (!as_is &&
       !MulFits(w * h, channels + (alpha ? 1 : 0), kMaxDecodedBytes, &out_size))
     return false;
 
-  std::vector<uint8_t> samples =
-      TakePage(opt.buffers, static_cast<size_t>(all_size));
-  for (uint16_t p = 0; p < (separate ? pg.spp : 1); ++p) {
+  std::vector<uint8_t> samples;
+  if (!streamed) samples = TakePage(opt.buffers, static_cast<size_t>(all_size));
+  for (uint16_t p = 0; !streamed && p < (separate ? pg.spp : 1); ++p) {
     if (!ReadPlane(tif, pg, p, unit_bits, row_bytes,
                    samples.data() + p * plane_size)) {
       *failed = true;
@@ -524,7 +602,12 @@ bool DecodeExact(TIFF* tif, const Page& pg, const LoadOptions& opt,
   }
   if (as_is) {
     if (invert) out.decode = "1 0";
-    out.data = std::make_unique<BufferData>(std::move(samples));
+    if (streamed) {
+      out.data = std::make_unique<ScanlineData>(
+          handle, TIFFCurrentDirectory(tif), pg.height, row_bytes);
+    } else {
+      out.data = std::make_unique<BufferData>(std::move(samples));
+    }
     return true;
   }
 
@@ -567,13 +650,18 @@ bool DecodeRgba(TIFF* tif, const Page& pg, const LoadOptions& opt,
   if (!TIFFRGBAImageOK(tif, message)) return false;
   const uint64_t w = pg.width, h = pg.height;
   uint64_t raster_size = 0;
-  if (!MulFits(w * 4, h, kMaxDecodedBytes, &raster_size)) return false;
+  if (!MulFits(w * 4, h, std::min(opt.max_decoded_in_memory, kMaxDecodedBytes),
+               &raster_size))
+    return false;
   TIFFRGBAImage img;
   if (!TIFFRGBAImageBegin(&img, tif, 1, message)) return false;
   struct Ender {
     TIFFRGBAImage* img;
     ~Ender() { TIFFRGBAImageEnd(img); }
   } ender{&img};
+  // Rows as stored: the page is turned by its orientation when placed,
+  // whichever way it was decoded.
+  img.orientation = ORIENTATION_TOPLEFT;
   img.req_orientation = ORIENTATION_TOPLEFT;
   std::vector<uint32_t> raster(size_t(w * h));
   if (!TIFFRGBAImageGet(&img, raster.data(), uint32_t(w), uint32_t(h)))
@@ -607,20 +695,28 @@ bool LoadTiffImpl(const std::string& path, const LoadOptions& opt,
   if (!tif) return false;
   Page pg;
   if (!ReadPage(tif, pg)) return false;
-  // Even 1-bit pages may not claim more than the decoded limit.
+  // A page beyond the decoded limit is read row by row, and may not claim
+  // more than its file could expand to.
+  constexpr uint64_t kMaxExpansion = 4096;
+  const uint64_t file = uint64_t(TIFFGetSizeProc(tif)(TIFFClientdata(tif)));
   uint64_t bits = 0;
   if (!MulFits(uint64_t(pg.width) * pg.spp * pg.bps, pg.height,
-               kMaxDecodedBytes * 8, &bits))
+               std::max(kMaxDecodedBytes, file * kMaxExpansion) * 8, &bits))
     return false;
 
   out = LoadedImage();
   out.width = int(pg.width);
   out.height = int(pg.height);
   SetResolution(tif, out);
+  // libtiff drops a value outside 1 to 8 and reports the default.
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+  out.orientation = StatedOrientation(orientation);
   if (TryFaxPassThrough(owned, pg, out)) return true;
   if (TryJpegPassThrough(tif, pg, out)) return true;
+  if (!UncompressedCountsCover(tif, pg)) return false;
   bool failed = false;
-  if (DecodeExact(tif, pg, opt, out, &failed)) return true;
+  if (DecodeExact(owned, pg, opt, out, &failed)) return true;
   if (failed) return false;
   return DecodeRgba(tif, pg, opt, out);
 }

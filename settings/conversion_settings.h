@@ -92,6 +92,9 @@ struct ConversionSettings {
   bool display_doc_title = false;
   OpenAction open_action = OpenAction::fit_window;
 
+  // Images are shown as their files' stated orientation says unless set.
+  bool ignore_orientation = false;
+
   // Passwords live only as long as the process needs them.
   void ClearSecrets();
 };

@@ -71,6 +71,10 @@ TEST(PageGeometryTest, PlacementOptions) {
     s.custom_width_mm = s.custom_height_mm = 100;
     s.rotation = c.rotation;
     EXPECT_EQ(PlacementOptions(s), c.options);
+    s.ignore_orientation = true;
+    EXPECT_EQ(
+        PlacementOptions(s),
+        std::string(c.options) + (*c.options ? " " : "") + "ignoreorientation");
   }
 }
 

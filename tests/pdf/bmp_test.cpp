@@ -236,6 +236,32 @@ std::vector<BmpCase> Cases() {
                  f.compression = 3;
                  return f;
                }});
+  // OS/2 2.x: the 40-byte header's fields, then more the reader ignores; a
+  // short one ends after the bit depth.
+  for (const int size : {16, 64}) {
+    const std::string os2 = "Os2v2Header" + std::to_string(size);
+    c.push_back({"Bits8" + os2, [size] {
+                   BmpFixture f = Indexed(8, 9, 7, 256);
+                   f.header_size = size;
+                   return f;
+                 }});
+    c.push_back({"Bits4" + os2, [size] {
+                   BmpFixture f = Indexed(4, 7, 6, 16);
+                   f.header_size = size;
+                   return f;
+                 }});
+    c.push_back({"Bits24" + os2, [size] {
+                   BmpFixture f = Direct(24, 5, 4);
+                   f.header_size = size;
+                   return f;
+                 }});
+  }
+  c.push_back({"Rle8Os2v2Header64", [] {
+                 BmpFixture f = Indexed(8, 23, 6, 12);
+                 f.compression = 1;
+                 f.header_size = 64;
+                 return f;
+               }});
   c.push_back({"Rle8", [] {
                  BmpFixture f = Indexed(8, 23, 6, 12);
                  f.compression = 1;
@@ -434,7 +460,16 @@ std::vector<BadCase> BadCases() {
       {"MinimumHeight", [] { return Patch32(Good24(), 22, 0x80000000u); }});
   c.push_back({"OddDepth", [] { return Patch16(Good24(), 28, 3); }});
   c.push_back({"JpegCompression", [] { return Patch32(Good24(), 30, 4); }});
-  c.push_back({"UnknownHeaderSize", [] { return Patch32(Good24(), 14, 64); }});
+  c.push_back({"UnknownHeaderSize", [] { return Patch32(Good24(), 14, 48); }});
+  // OS/2 2.x numbers Huffman 1D and RLE24 where Windows has bit fields.
+  for (const uint32_t compression : {3u, 4u}) {
+    c.push_back(
+        {"Os2v2Compression" + std::to_string(compression), [compression] {
+           BmpFixture f = Direct(24, 5, 4);
+           f.header_size = 64;
+           return Patch32(EncodeBmp(f), 30, compression);
+         }});
+  }
   c.push_back(
       {"HugeHeaderSize", [] { return Patch32(Good24(), 14, 0xFFFFFFF0u); }});
   c.push_back(
@@ -522,7 +557,8 @@ std::vector<BmpCase> ReaderCases() {
     if (bc.name == "Bits1" || bc.name == "Bits4ShortPalette" ||
         bc.name == "Bits8" || bc.name == "Bits8TopDown" ||
         bc.name == "Bits16Bitfields565" || bc.name == "Bits24" ||
-        bc.name == "Bits32IgnoresFourthByte" || bc.name == "Rle8" ||
+        bc.name == "Bits32IgnoresFourthByte" ||
+        bc.name == "Bits8Os2v2Header64" || bc.name == "Rle8" ||
         bc.name == "Rle4")
       c.push_back(bc);
   }

@@ -322,6 +322,49 @@ TEST(JpegLoadEdges, BigFileStreamsInChunks) {
   EXPECT_EQ(StreamOf(img), bytes);
 }
 
+// Offset just past the first `count` segments after SOI.
+size_t AfterSegments(const std::string& b, int count) {
+  size_t pos = 2;
+  for (int i = 0; i < count; ++i)
+    pos += 2 + (size_t(uint8_t(b[pos + 2])) << 8 | uint8_t(b[pos + 3]));
+  return pos;
+}
+
+// Bytes between segments that are no marker, such as a stuffed zero after
+// the Adobe segment, are skipped as decoders skip them; the file is still
+// copied as it is.
+TEST(JpegLoadEdges, StrayBytesBetweenSegmentsAreSkipped) {
+  JpegFixture f = BaseJpeg(3);
+  f.adobe = true;
+  const std::string clean = EncodeJpeg(f);
+  struct Stray {
+    const char* name;
+    int after;  // segments after SOI
+    std::string bytes;
+  };
+  const Stray cases[] = {
+      {"stuffed_zero_after_adobe", 2, std::string("\xFF\x00", 2)},
+      {"stuffed_zeros_after_app0", 1, std::string("\xFF\x00\xFF\x00", 4)},
+      {"junk_after_app0", 1, "junk"},
+      {"junk_with_zero_before_tables", 2,
+       std::string("\x12\xFF\x00\x34\xFF", 5)},
+  };
+  TempDir dir;
+  for (const Stray& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = clean;
+    bytes.insert(AfterSegments(clean, c.after), c.bytes);
+    ASSERT_EQ(qb::test::DecodeJpeg(bytes).samples,
+              qb::test::DecodeJpeg(clean).samples);
+    WriteFile(dir.File("s.jpg"), bytes);
+    LoadedImage img;
+    ASSERT_TRUE(LoadJpeg(dir.File("s.jpg"), LoadOptions{}, img));
+    EXPECT_EQ(img.width, 21);
+    EXPECT_EQ(img.height, 15);
+    EXPECT_EQ(StreamOf(img), bytes);
+  }
+}
+
 TEST(JpegLoadEdges, TrailingBytesAfterEndAreNotCopied) {
   const std::string bytes = EncodeJpeg(BaseJpeg(3));
   TempDir dir;
@@ -743,6 +786,14 @@ std::vector<BadCase> BadCases() {
     b.replace(at, 4, Be32(0x00FFFFFF));
     v.push_back({"png_idat_length", LoadPng, b});
   }
+  // An ancillary chunk right after IHDR claiming about a gigabyte, as in
+  // libpng's crasher files: refused before anything of that size is made.
+  for (const char* type :
+       {"iTXt", "tEXt", "zTXt", "pCAL", "sCAL", "sPLT", "juNK", "pHYs"}) {
+    std::string b = png;
+    b.insert(33, Be32(0x3FFFFFFF) + type + "abcd" + Be32(0));
+    v.push_back({std::string("png_huge_") + type, LoadPng, b});
+  }
   {
     std::string b = png_pal;  // palette image without its PLTE
     const size_t at = b.find("PLTE") - 4;
@@ -794,6 +845,82 @@ TEST_P(DamagedLoad, Refused) {
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedLoad, testing::ValuesIn(BadCases()),
                          [](const auto& info) { return info.param.name; });
+
+// Chunks that the loader does not use cost no memory of their size, however
+// large: the pixels come through as without them.
+TEST(PngLoadEdges, LargeTextChunksAreSkipped) {
+  const std::string plain = EncodePng(MakePng(PngCases()[7]));
+  std::string b = plain;
+  for (const char* type : {"tEXt", "zTXt", "iTXt"}) {
+    const std::string body =
+        "Comment" + std::string(1, '\0') + std::string(3 << 20, 'x');
+    const std::string chunk = type + body;
+    b.insert(33, Be32(uint32_t(body.size())) + chunk + Be32(Crc(chunk)));
+  }
+  TempDir dir;
+  WriteFile(dir.File("plain.png"), plain);
+  WriteFile(dir.File("text.png"), b);
+  LoadedImage a, t;
+  ASSERT_TRUE(LoadPng(dir.File("plain.png"), LoadOptions{}, a));
+  ASSERT_TRUE(LoadPng(dir.File("text.png"), LoadOptions{}, t));
+  EXPECT_EQ(t.width, a.width);
+  EXPECT_EQ(t.decode_parms, a.decode_parms);
+  EXPECT_EQ(Inflate(StreamOf(t)), Inflate(StreamOf(a)));
+}
+
+// A zlib stream of `blocks` MiB of zeros, made from two compressed blocks:
+// after a full flush every block compresses to the same bytes.
+std::string ZeroStream(uint64_t blocks) {
+  const std::string zeros(1 << 20, '\0');
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 15, 9, Z_RLE), Z_OK);
+  std::string out[3];
+  for (int i = 0; i < 3; ++i) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    z.avail_in = i < 2 ? uInt(zeros.size()) : 0;
+    char buf[1 << 16];
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buf);
+      z.avail_out = sizeof buf;
+      deflate(&z, i < 2 ? Z_FULL_FLUSH : Z_FINISH);
+      out[i].append(buf, sizeof buf - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  std::string stream = out[0];
+  for (uint64_t i = 1; i < blocks; ++i) stream += out[1];
+  // Adler-32 of n zeros: the first sum stays 1, the second is n.
+  const uint64_t n = blocks << 20;
+  return stream + out[2].substr(0, out[2].size() - 4) +
+         Be32(uint32_t((n % 65521) << 16 | 1));
+}
+
+// Pass-through data is checked a row at a time, so a page far beyond the
+// decoded-size bound loads when its IDAT data really holds every row.
+TEST(PngLoadEdges, PassThroughBeyondTheDecodedBound) {
+  const uint32_t width = 32767, height = 36864;  // 1152 MiB with filters
+  std::string ihdr =
+      "IHDR" + Be32(width) + Be32(height) + std::string("\x08\0\0\0\0", 5);
+  const std::string idat = "IDAT" + ZeroStream(1152);
+  std::string png = "\x89PNG\r\n\x1a\n";
+  for (const std::string& chunk : {ihdr, idat, std::string("IEND")})
+    png += Be32(uint32_t(chunk.size() - 4)) + chunk + Be32(Crc(chunk));
+  TempDir dir;
+  WriteFile(dir.File("big.png"), png);
+  LoadedImage img;
+  ASSERT_TRUE(LoadPng(dir.File("big.png"), LoadOptions{}, img));
+  EXPECT_EQ(img.width, int(width));
+  EXPECT_EQ(img.height, int(height));
+  EXPECT_EQ(img.filter, "FlateDecode");
+  EXPECT_EQ(StreamOf(img), idat.substr(4));
+
+  // Eleven times as wide over the same data: more than the data can hold.
+  std::string forged = png;
+  forged.replace(16, 4, Be32(width * 11));
+  forged.replace(29, 4, Be32(Crc(forged.substr(12, 17))));
+  WriteFile(dir.File("forged.png"), forged);
+  EXPECT_FALSE(LoadPng(dir.File("forged.png"), LoadOptions{}, img));
+}
 
 TEST(DamagedLoadEdges, MissingFile) {
   TempDir dir;

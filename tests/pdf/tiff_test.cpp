@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "pdf/document.h"
 #include "pdf/image.h"
 #include "support/fixtures_bmp_tiff.h"
 #include "support/fixtures_jpeg_png_gif.h"
@@ -269,6 +271,37 @@ std::vector<TiffCase> Cases() {
 
 INSTANTIATE_TEST_SUITE_P(Table, TiffLoad, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return info.param.name; });
+
+// A page larger than may be held is read row by row when written, where
+// its layout allows: the same facts and bytes as when it is held. Other
+// layouts are refused, as any page beyond the bound was.
+TEST_P(TiffLoad, RowByRowBeyondTheHeldSize) {
+  static const std::set<std::string> kHeldOnly = {
+      "RgbDeflateTiled", "RgbPlanarSeparate",         "RgbPlanarSeparateTiled",
+      "Grey16",          "Grey16MinIsWhite",          "Rgb16",
+      "Cmyk16NoInkSet",  "RgbUnspecifiedExtraDropped"};
+  const TiffCase& c = GetParam();
+  const TiffFixturePage page = c.make();
+  test::TempDir dir;
+  const std::string path = dir.File("page.tif");
+  ASSERT_TRUE(test::WriteTiff(path, {page}));
+  LoadedImage img;
+  LoadOptions opt;
+  opt.max_decoded_in_memory = 1;
+  const bool ok = LoadTiff(path, opt, img);
+  ASSERT_EQ(ok, kHeldOnly.count(c.name) == 0);
+  if (!ok) return;
+  EXPECT_FALSE(img.data->Bytes());
+  EXPECT_EQ(img.color_space, c.space);
+  EXPECT_EQ(img.bits_per_component, c.bpc);
+  EXPECT_EQ(img.decode, c.decode);
+  EXPECT_EQ(test::StreamBytes(*img.data), c.expect(page));
+  // Written again, after the handle has moved on.
+  LoadOptions other;
+  LoadedImage again;
+  ASSERT_TRUE(LoadTiff(path, other, again));
+  EXPECT_EQ(test::StreamBytes(*img.data), c.expect(page));
+}
 
 TEST(TiffLoad, PaletteKeepsIndicesAndColormap) {
   for (uint16_t bps : {4, 8}) {
@@ -658,6 +691,13 @@ std::string Damaged(std::string s, size_t from, size_t count) {
   return s;
 }
 
+TiffFixturePage SixRowStrips(uint16_t planar) {
+  TiffFixturePage p = PatternPage(40, 30, 8, 3, PHOTOMETRIC_RGB);
+  p.planar = planar;
+  p.rows_per_strip = 6;
+  return p;
+}
+
 std::vector<BadTiff> BadCases() {
   std::vector<BadTiff> c;
   c.push_back({"Empty", [] { return std::string(); }});
@@ -704,11 +744,31 @@ std::vector<BadTiff> BadCases() {
                }});
   c.push_back(
       {"ZeroWidth", [] { return PatchTag(RgbLzw(), TIFFTAG_IMAGEWIDTH, 0); }});
+  // RowsPerStrip claiming the whole page while each plane's strips state
+  // only six rows each: libtiff reads the rows from elsewhere.
+  c.push_back({"ShortStripsPlanar", [] {
+                 return PatchTag(SmallTiff(SixRowStrips(PLANARCONFIG_SEPARATE)),
+                                 TIFFTAG_ROWSPERSTRIP, 0x80000001u);
+               }});
   return c;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TiffRefuse, ::testing::ValuesIn(BadCases()),
                          [](const auto& info) { return info.param.name; });
+
+// A chunky page whose RowsPerStrip claims the whole page leaves libtiff
+// one strip; its rows follow one another in the file, so libtiff's own
+// estimate of the strip's size reads them all and the page is whole.
+TEST(TiffLoad, OverlongRowsPerStripOverContiguousStrips) {
+  const TiffFixturePage page = SixRowStrips(PLANARCONFIG_CONTIG);
+  test::TempDir dir;
+  const std::string path = dir.File("page.tif");
+  test::WriteFile(path,
+                  PatchTag(SmallTiff(page), TIFFTAG_ROWSPERSTRIP, 0x80000001u));
+  const Loaded l = LoadPage(path);
+  ASSERT_TRUE(l.ok);
+  EXPECT_EQ(l.bytes, page.data);
+}
 
 TEST(TiffRefuse, MissingFile) {
   testing::internal::CaptureStderr();
@@ -974,6 +1034,48 @@ TEST(TiffThroughReader, SecondOfThreePages) {
   EXPECT_NEAR(boxes[0].height, 20 * 72.0 / (120 * 2.54), 0.01);
   EXPECT_TRUE(test::ImagePdf("tiff", tif, "page 3", dir.File("p3.pdf")));
   EXPECT_FALSE(test::ImagePdf("tiff", tif, "page 4", dir.File("p4.pdf")));
+}
+
+// A page read row by row as it is written renders as the page held in
+// memory, plain and encrypted (the writer deflates and encrypts the rows
+// as they come).
+TEST(TiffThroughReader, RowByRowPageRendersAsHeld) {
+  if (!test::HaveTool("qpdf") || !test::HaveTool("mutool"))
+    GTEST_SKIP() << "qpdf and mutool are needed";
+  TiffFixturePage page = PatternPage(45, 31, 8, 3, PHOTOMETRIC_RGB);
+  page.compression = COMPRESSION_LZW;
+  page.predictor = 2;
+  page.rows_per_strip = 4;
+  test::TempDir dir;
+  const std::string tif = dir.File("page.tif");
+  ASSERT_TRUE(test::WriteTiff(tif, {page}));
+  for (const char* password : {"", "owner"}) {
+    SCOPED_TRACE(password);
+    test::Raster rendered[2];
+    for (int streamed = 0; streamed < 2; ++streamed) {
+      LoadOptions opt;
+      if (streamed) opt.max_decoded_in_memory = 1;
+      LoadedImage img;
+      ASSERT_TRUE(LoadTiff(tif, opt, img));
+      ASSERT_EQ(img.data->Bytes() == nullptr, streamed == 1);
+      const std::string pdf = dir.File("p" + std::to_string(streamed) + ".pdf");
+      PdfPtr p = PDF_new();
+      if (*password) PDF_set_parameter(p.get(), "masterpassword", password);
+      ASSERT_EQ(PDF_open_file(p.get(), pdf), 1);
+      PDF_begin_page(p.get(), 100, 100);
+      const int handle = PDF_load_loaded_image(p.get(), std::move(img));
+      ASSERT_GE(handle, 0);
+      PDF_fit_image(p.get(), handle, 0, 0, "adjustpage");
+      PDF_close_image(p.get(), handle);
+      PDF_end_page(p.get());
+      PDF_close(p.get());
+      std::string text;
+      EXPECT_TRUE(test::QpdfCheck(pdf, &text, password)) << text;
+      rendered[streamed] = test::RenderPage(pdf, 1, 72, password);
+    }
+    ASSERT_EQ(rendered[1].width, 45);
+    EXPECT_EQ(rendered[1].rgb, rendered[0].rgb);
+  }
 }
 
 TEST(TiffThroughReader, Pdf13ComposesAlphaOverWhite) {

@@ -15,7 +15,8 @@ struct DefaultRow {
 
 // One row per field: a fresh record is what a build right after start-up sees.
 const DefaultRow kDefaults[] = {
-    {"build_type", [](auto& s) { return s.build_type == BuildType::one_to_one; }},
+    {"build_type",
+     [](auto& s) { return s.build_type == BuildType::one_to_one; }},
     {"one_to_one_location",
      [](auto& s) {
        return s.one_to_one_location == OutputLocation::same_as_source;
@@ -71,6 +72,7 @@ const DefaultRow kDefaults[] = {
     {"display_doc_title", [](auto& s) { return !s.display_doc_title; }},
     {"open_action",
      [](auto& s) { return s.open_action == OpenAction::fit_window; }},
+    {"ignore_orientation", [](auto& s) { return !s.ignore_orientation; }},
 };
 
 TEST(ConversionSettings, DefaultsMatchAFreshStart) {

@@ -142,6 +142,7 @@ bool WritePage(TIFF* tif, const TiffFixturePage& p) {
     TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, uint16_t(p.extra_samples.size()),
                  p.extra_samples.data());
   if (p.ink_set) TIFFSetField(tif, TIFFTAG_INKSET, p.ink_set);
+  if (p.orientation) TIFFSetField(tif, TIFFTAG_ORIENTATION, p.orientation);
   if (p.x_res > 0) {
     TIFFSetField(tif, TIFFTAG_XRESOLUTION, p.x_res);
     TIFFSetField(tif, TIFFTAG_YRESOLUTION, p.y_res);
@@ -255,6 +256,8 @@ std::string EncodeBmp(const BmpFixture& f) {
       PutLe32(header, i < f.masks.size() ? f.masks[i] : 0);
     if (f.header_size >= 108) PutLe32(header, 0x73524742);  // 'sRGB'
     while (header.size() + 4 < size_t(f.header_size)) header += '\0';
+    // A short OS/2 2.x header stops after the bit depth.
+    if (f.header_size == 16) header.resize(12);
   }
   std::string after;
   if (f.header_size == 40 && (f.compression == 3 || f.compression == 6))
@@ -344,7 +347,7 @@ TiffFixturePage BilevelPage(uint32_t width, uint32_t height,
 
 bool ImagePdf(const std::string& type, const std::string& image,
               const std::string& options, const std::string& pdf,
-              const std::string& compatibility) {
+              const std::string& compatibility, const std::string& fit) {
   pdf::PdfPtr p = pdf::PDF_new();
   if (!p) return false;
   bool loaded = false;
@@ -355,7 +358,7 @@ bool ImagePdf(const std::string& type, const std::string& image,
     const int handle = pdf::PDF_load_image(p.get(), type, image, 0, options);
     if (handle != -1) {
       loaded = true;
-      pdf::PDF_fit_image(p.get(), handle, 0, 0, "adjustpage");
+      pdf::PDF_fit_image(p.get(), handle, 0, 0, "adjustpage " + fit);
       pdf::PDF_close_image(p.get(), handle);
     }
     pdf::PDF_end_page(p.get());

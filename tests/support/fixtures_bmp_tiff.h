@@ -26,7 +26,7 @@ struct BmpFixture {
   int height = 0;
   int bits = 24;             // 1, 2, 4, 8, 16, 24, 32
   uint32_t compression = 0;  // 0 RGB, 1 RLE8, 2 RLE4, 3 BITFIELDS
-  int header_size = 40;      // 12, 40, 52, 56, 108, 124
+  int header_size = 40;      // 12, 16, 40, 52, 56, 64, 108, 124
   bool top_down = false;
   int32_t ppm_x = 0;
   int32_t ppm_y = 0;
@@ -62,6 +62,7 @@ struct TiffFixturePage {
   float y_res = 0;
   uint16_t res_unit = 2;
   std::vector<uint16_t> colormap;  // r..., g..., b..., 1 << bps each
+  uint16_t orientation = 0;        // 0: tag absent
   // Rows of ceil(width * spp * bps / 8) bytes, 16-bit samples in host order.
   std::vector<uint8_t> data;
 };
@@ -75,10 +76,11 @@ TiffFixturePage PatternPage(uint32_t width, uint32_t height, uint16_t bps,
 TiffFixturePage BilevelPage(uint32_t width, uint32_t height,
                             uint16_t photometric, uint16_t compression);
 
-// A one-page PDF whose page takes the image's natural size ("adjustpage").
-// False when the image does not load or the library raises.
+// A one-page PDF whose page takes the image's natural size ("adjustpage",
+// then `fit`). False when the image does not load or the library raises.
 bool ImagePdf(const std::string& type, const std::string& image,
               const std::string& options, const std::string& pdf,
-              const std::string& compatibility = "1.4");
+              const std::string& compatibility = "1.4",
+              const std::string& fit = "");
 
 }  // namespace qb::test

@@ -228,6 +228,25 @@ Image8 DecodeJpeg(const std::string& bytes) {
   return img;
 }
 
+std::string ExifOrientation(bool big_endian, uint16_t value) {
+  // One SHORT entry, its value in the entry itself; no next IFD.
+  const char* const entry = big_endian
+                                ? "MM\0\x2A\0\0\0\x08\0\x01\x01\x12\0\x03"
+                                  "\0\0\0\x01"
+                                : "II\x2A\0\x08\0\0\0\x01\0\x12\x01\x03\0"
+                                  "\x01\0\0\0";
+  std::string t(entry, 18);
+  if (big_endian) {
+    t += char(value >> 8);
+    t += char(value);
+  } else {
+    t += char(value);
+    t += char(value >> 8);
+  }
+  t += std::string(6, '\0');  // value padding, next-IFD link
+  return std::string("Exif\0\0", 6) + t;
+}
+
 std::string ExifResolution(bool big_endian, uint32_t x_num, uint32_t x_den,
                            uint32_t y_num, uint32_t y_den, uint16_t unit) {
   std::string t;

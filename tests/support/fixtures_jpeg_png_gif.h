@@ -56,6 +56,8 @@ struct JpegFixture {
   int quality = 95;
 };
 std::string EncodeJpeg(const JpegFixture& f);
+// An EXIF APP1 payload holding only the Orientation tag.
+std::string ExifOrientation(bool big_endian, uint16_t value);
 // An EXIF APP1 payload holding only the resolution tags.
 std::string ExifResolution(bool big_endian, uint32_t x_num, uint32_t x_den,
                            uint32_t y_num, uint32_t y_den, uint16_t unit);
