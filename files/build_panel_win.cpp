@@ -11,6 +11,7 @@
 #include "engine/build.h"
 #include "files/build_ui_win.h"
 #include "files/image_file_list_win.h"
+#include "files/panel_look_win.h"
 #include "resources/resource.h"
 #include "settings/conversion_settings.h"
 #include "shell/frame_win.h"
@@ -26,7 +27,7 @@ using shell::Windows;
 
 struct PanelObjects {
   shell::Pen white_pen;
-  shell::Brush panel_brush, face_brush;
+  PanelBrushes brushes;
   shell::Font font;
   HWND current_bar = nullptr, total_bar = nullptr;
   RECT edit_frames[3]{};
@@ -227,15 +228,6 @@ RECT ChildRectInPanel(HWND panel, HWND child) {
   return r;
 }
 
-// The region cuts the panel's outer 2 pixels; set when the size is known,
-// never from painting.
-void SetPanelRegion(HWND hwnd) {
-  RECT w;
-  GetWindowRect(hwnd, &w);
-  HRGN rgn = CreateRectRgn(2, 2, w.right - w.left - 2, w.bottom - w.top - 2);
-  if (rgn && !SetWindowRgn(hwnd, rgn, TRUE)) DeleteObject(rgn);
-}
-
 void Paint(HWND hwnd) {
   {
     shell::PaintDc dc(hwnd);
@@ -250,17 +242,7 @@ void Paint(HWND hwnd) {
     for (const RECT& r : g_panel.edit_frames)
       Rectangle(dc.get(), r.left, r.top, r.right, r.bottom);
   }
-  HDC wdc = GetWindowDC(hwnd);
-  RECT w;
-  GetWindowRect(hwnd, &w);
-  shell::Pen frame(CreatePen(PS_INSIDEFRAME, 3 * GetSystemMetrics(SM_CXBORDER),
-                             shell::ColorPanel));
-  {
-    shell::Selected pen(wdc, frame.get());
-    shell::Selected brush(wdc, GetStockObject(NULL_BRUSH));
-    Rectangle(wdc, 0, 0, w.right - w.left, w.bottom - w.top);
-  }
-  ReleaseDC(hwnd, wdc);
+  DrawPanelFrame(hwnd);
 }
 
 }  // namespace
@@ -338,11 +320,13 @@ void RunBuildFromPanel() {
 }
 
 LRESULT CALLBACK BuildPanelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT result = 0;
+  if (HandlePanelMessage(hwnd, msg, wp, lp, g_panel.brushes, &result))
+    return result;
   switch (msg) {
     case WM_CREATE:
       g_panel.white_pen = shell::SolidPen(RGB(255, 255, 255));
-      g_panel.panel_brush = shell::SolidBrush(shell::ColorPanel);
-      g_panel.face_brush = shell::SolidBrush(shell::ColorFace);
+      g_panel.brushes.Create();
       g_panel.font = shell::CreateUiFont();
       shell::AcquireSkinObjects();
       break;
@@ -352,30 +336,9 @@ LRESULT CALLBACK BuildPanelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       shell::ReleaseSkinObjects(hwnd);
       shell::ForgetWindow(hwnd);
       break;
-    case WM_SIZE:
-      SetPanelRegion(hwnd);
-      break;
     case WM_PAINT:
       Paint(hwnd);
       return 0;
-    case WM_DRAWITEM: {
-      auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
-      if (shell::IsSkinnedButton(dis->hwndItem)) {
-        shell::DrawSkinButton(*dis);
-        SetBkMode(dis->hDC, TRANSPARENT);
-      }
-      return TRUE;
-    }
-    case WM_CTLCOLORDLG:
-      return reinterpret_cast<LRESULT>(g_panel.panel_brush.get());
-    case WM_CTLCOLOREDIT:
-      SetBkColor(reinterpret_cast<HDC>(wp), shell::ColorFace);
-      SetTextColor(reinterpret_cast<HDC>(wp), RGB(0, 0, 0));
-      return reinterpret_cast<LRESULT>(g_panel.face_brush.get());
-    case WM_CTLCOLORSTATIC:
-      SetBkColor(reinterpret_cast<HDC>(wp), shell::ColorPanel);
-      SetTextColor(reinterpret_cast<HDC>(wp), RGB(0, 0, 0));
-      return reinterpret_cast<LRESULT>(g_panel.panel_brush.get());
     case WM_NOTIFY:
       TheImageFileList().OnNotify(*reinterpret_cast<NMHDR*>(lp));
       break;
@@ -389,20 +352,10 @@ LRESULT CALLBACK BuildPanelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_RBUTTONDOWN:
       shell::HideMenuPopups();
       break;
-    case WM_NCLBUTTONDOWN:
-    case WM_NCLBUTTONDBLCLK:
-    case WM_NCRBUTTONDOWN:
-    case WM_NCRBUTTONUP:
-      shell::HideMenuPopups();
-      return 0;
     case WM_NCPAINT:
     case WM_NCACTIVATE:
       DefDlgProcA(hwnd, msg, wp, lp);
       return TRUE;
-    case WM_CLOSE:
-      // Alt+F4 on the panel ends the program as the close box would.
-      if (Windows().main) SendMessageA(Windows().main, WM_CLOSE, 0, 0);
-      return 0;
   }
   return DefDlgProcA(hwnd, msg, wp, lp);
 }

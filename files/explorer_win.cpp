@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/image_file_list_win.h"
+#include "files/panel_look_win.h"
 #include "resources/resource.h"
 #include "shell/flat_controls_win.h"
 #include "shell/frame_win.h"
@@ -41,7 +42,7 @@ struct FolderNode {
 struct ExplorerState {
   HWND tree = nullptr;
   std::vector<std::unique_ptr<FolderNode>> nodes;
-  shell::Brush panel_brush, face_brush;
+  PanelBrushes brushes;
   shell::Font font;
   bool tip_added = false;
 };
@@ -292,13 +293,6 @@ bool QuerySelectedFolder(std::string* folder) {
   return true;
 }
 
-void SetRegion(HWND hwnd) {
-  RECT w;
-  GetWindowRect(hwnd, &w);
-  HRGN rgn = CreateRectRgn(2, 2, w.right - w.left - 2, w.bottom - w.top - 2);
-  if (rgn && !SetWindowRgn(hwnd, rgn, TRUE)) DeleteObject(rgn);
-}
-
 }  // namespace
 
 HWND ExplorerTree() { return g_explorer.tree; }
@@ -374,15 +368,17 @@ bool InitPathBox(HWND panel) {
     shell::InstallListItemTooltip(combo);
   }
   shell::SetSkinAction(IDC_GO, PressGo);
-  SetRegion(panel);
+  SetPanelRegion(panel);
   return true;
 }
 
 LRESULT CALLBACK ExplorerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT result = 0;
+  if (HandlePanelMessage(hwnd, msg, wp, lp, g_explorer.brushes, &result))
+    return result;
   switch (msg) {
     case WM_CREATE:
-      g_explorer.panel_brush = shell::SolidBrush(shell::ColorPanel);
-      g_explorer.face_brush = shell::SolidBrush(shell::ColorFace);
+      g_explorer.brushes.Create();
       g_explorer.font = shell::CreateUiFont();
       shell::AcquireSkinObjects();
       BuildTree(hwnd);
@@ -401,32 +397,10 @@ LRESULT CALLBACK ExplorerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_RBUTTONDOWN:
       shell::HideMenuPopups();
       break;
-    case WM_SIZE:
-      SetRegion(hwnd);
-      break;
     case WM_PAINT: {
       LRESULT r = DefDlgProcA(hwnd, msg, wp, lp);
-      HDC wdc = GetWindowDC(hwnd);
-      RECT w;
-      GetWindowRect(hwnd, &w);
-      shell::Pen frame(CreatePen(PS_INSIDEFRAME,
-                                 3 * GetSystemMetrics(SM_CXBORDER),
-                                 shell::ColorPanel));
-      {
-        shell::Selected pen(wdc, frame.get());
-        shell::Selected brush(wdc, GetStockObject(NULL_BRUSH));
-        Rectangle(wdc, 0, 0, w.right - w.left, w.bottom - w.top);
-      }
-      ReleaseDC(hwnd, wdc);
+      DrawPanelFrame(hwnd);
       return r;
-    }
-    case WM_DRAWITEM: {
-      auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
-      if (shell::IsSkinnedButton(dis->hwndItem)) {
-        shell::DrawSkinButton(*dis);
-        SetBkMode(dis->hDC, TRANSPARENT);
-      }
-      return TRUE;
     }
     case WM_NOTIFY: {
       const NMHDR& hdr = *reinterpret_cast<NMHDR*>(lp);
@@ -437,27 +411,8 @@ LRESULT CALLBACK ExplorerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         OnSelected();
       return 0;
     }
-    case WM_NCLBUTTONDOWN:
-    case WM_NCLBUTTONDBLCLK:
-    case WM_NCRBUTTONDOWN:
-    case WM_NCRBUTTONUP:
-      shell::HideMenuPopups();
-      return 0;
-    case WM_CTLCOLORDLG:
-      return reinterpret_cast<LRESULT>(g_explorer.panel_brush.get());
-    case WM_CTLCOLOREDIT:
-      SetBkColor(reinterpret_cast<HDC>(wp), shell::ColorFace);
-      SetTextColor(reinterpret_cast<HDC>(wp), RGB(0, 0, 0));
-      return reinterpret_cast<LRESULT>(g_explorer.face_brush.get());
     case WM_CTLCOLORLISTBOX:
       return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
-    case WM_CTLCOLORSTATIC:
-      SetBkColor(reinterpret_cast<HDC>(wp), shell::ColorPanel);
-      SetTextColor(reinterpret_cast<HDC>(wp), RGB(0, 0, 0));
-      return reinterpret_cast<LRESULT>(g_explorer.panel_brush.get());
-    case WM_CLOSE:
-      if (Windows().main) SendMessageA(Windows().main, WM_CLOSE, 0, 0);
-      return 0;
   }
   return DefDlgProcA(hwnd, msg, wp, lp);
 }

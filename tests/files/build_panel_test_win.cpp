@@ -15,30 +15,19 @@
 #include "support/engine_fixtures.h"
 #include "support/test_support.h"
 #include "support/window_test_win.h"
+#include "tests/files/panels_fixture_win.h"
 
 namespace {
 
 using namespace qb;
 using qb::test::PollFor;
 
-HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
-
-class BuildPanel : public ::testing::Test {
+class BuildPanel : public qb::test::Panels {
  protected:
   void SetUp() override {
-    Settings() = ConversionSettings{};
-    shell::Hooks().create_build_panel = files::CreateBuildPanel;
-    shell::Hooks().init_build_panel = files::InitBuildPanel;
-    ASSERT_TRUE(shell::StartShell(Instance()));
-    ASSERT_TRUE(
-        PollFor([] { return IsWindowVisible(shell::MainWindow()); }, 10000));
+    Panels::SetUp();
     panel_ = shell::Windows().build_panel;
     ASSERT_NE(panel_, nullptr);
-  }
-  void TearDown() override {
-    shell::EndShell(Instance());
-    shell::Hooks() = shell::FrameHooks{};
-    Settings() = ConversionSettings{};
   }
   HWND Item(int id) { return GetDlgItem(panel_, id); }
   bool On(int id) { return IsWindowEnabled(Item(id)); }

@@ -14,15 +14,14 @@
 #include "shell/frame_win.h"
 #include "support/test_support.h"
 #include "support/window_test_win.h"
+#include "tests/files/panels_fixture_win.h"
 
 namespace {
 
 using namespace qb;
 using qb::test::PollFor;
 
-HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
-
-class Explorer : public ::testing::Test {
+class Explorer : public qb::test::Panels {
  protected:
   void SetUp() override {
     // A folder the tree reaches through the file system's root.
@@ -31,22 +30,13 @@ class Explorer : public ::testing::Test {
                 GetLastError() == ERROR_ALREADY_EXISTS);
     test::WriteFile(folder_ + "\\a.jpg", "x");
     test::WriteFile(folder_ + "\\b.png", "y");
-    shell::FrameHooks& hooks = shell::Hooks();
-    hooks.create_explorer = files::CreateExplorer;
-    hooks.init_explorer = files::InitPathBox;
-    hooks.create_build_panel = files::CreateBuildPanel;
-    hooks.init_build_panel = files::InitBuildPanel;
-    ASSERT_TRUE(shell::StartShell(Instance()));
-    ASSERT_TRUE(
-        PollFor([] { return IsWindowVisible(shell::MainWindow()); }, 10000));
+    Panels::SetUp();
     tree_ = files::ExplorerTree();
     ASSERT_NE(tree_, nullptr);
     box_ = GetDlgItem(shell::Windows().explorer, IDC_PATH_BOX);
   }
   void TearDown() override {
-    shell::EndShell(Instance());
-    shell::Hooks() = shell::FrameHooks{};
-    Settings() = ConversionSettings{};
+    Panels::TearDown();
     DeleteFileA((folder_ + "\\a.jpg").c_str());
     DeleteFileA((folder_ + "\\b.png").c_str());
     RemoveDirectoryA((folder_ + "\\late").c_str());
