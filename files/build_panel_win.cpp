@@ -14,6 +14,7 @@
 #include "files/panel_look_win.h"
 #include "resources/resource.h"
 #include "settings/conversion_settings.h"
+#include "shell/flat_controls_win.h"
 #include "shell/frame_win.h"
 #include "shell/gdi_win.h"
 #include "shell/look_win.h"
@@ -47,14 +48,7 @@ void Enable(std::initializer_list<int> ids, bool on) {
 bool Checked(int id) {
   return SendMessageA(Item(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
-std::string TextOfItem(int id) {
-  HWND h = Item(id);
-  int n = GetWindowTextLengthA(h);
-  std::string s(n + 1, '\0');
-  n = GetWindowTextA(h, s.data(), n + 1);
-  s.resize(n);
-  return s;
-}
+std::string TextOfItem(int id) { return shell::ControlText(Item(id)); }
 
 void OnCommand(int id) {
   ConversionSettings& s = Settings();
@@ -143,22 +137,8 @@ void PressBrowseOne(HWND) { Browse(IDC_ONE_TO_ONE_FOLDER); }
 void PressBrowseAll(HWND) { Browse(IDC_ALL_TO_ONE_FOLDER); }
 
 void ShowEditTip(HWND edit) {
-  HWND tip = Windows().tooltip;
-  if (!tip) return;
-  int n = GetWindowTextLengthA(edit);
-  std::string text(n + 1, '\0');
-  GetWindowTextA(edit, text.data(), n + 1);
-  TOOLINFOA ti{};
-  ti.cbSize = sizeof(ti);
-  ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-  ti.hwnd = Windows().build_panel;
-  ti.uId = reinterpret_cast<UINT_PTR>(edit);
-  ti.hinst = Windows().instance;
-  ti.lpszText = text.data();
-  bool& added = g_panel.tip_added[edit];
-  SendMessageA(tip, added ? TTM_UPDATETIPTEXTA : TTM_ADDTOOLA, 0,
-               reinterpret_cast<LPARAM>(&ti));
-  added = true;
+  shell::SetControlTip(Windows().build_panel, edit, shell::ControlText(edit),
+                       &g_panel.tip_added[edit]);
 }
 
 bool ForbiddenInName(WPARAM ch) {

@@ -258,22 +258,8 @@ LRESULT CALLBACK PathEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       shell::HideMenuPopups();
       break;
     case WM_MOUSEHOVER: {
-      if (HWND tip = Windows().tooltip) {
-        int n = GetWindowTextLengthA(hwnd);
-        std::string text(n + 1, '\0');
-        GetWindowTextA(hwnd, text.data(), n + 1);
-        TOOLINFOA ti{};
-        ti.cbSize = sizeof(ti);
-        ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-        ti.hwnd = combo;
-        ti.uId = reinterpret_cast<UINT_PTR>(hwnd);
-        ti.hinst = Windows().instance;
-        ti.lpszText = text.data();
-        SendMessageA(tip,
-                     g_explorer.tip_added ? TTM_UPDATETIPTEXTA : TTM_ADDTOOLA,
-                     0, reinterpret_cast<LPARAM>(&ti));
-        g_explorer.tip_added = true;
-      }
+      shell::SetControlTip(combo, hwnd, shell::ControlText(hwnd),
+                           &g_explorer.tip_added);
       SendMessageA(combo, WM_MOUSEHOVER, wp, lp);
       return 0;
     }

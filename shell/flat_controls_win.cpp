@@ -217,26 +217,14 @@ LRESULT CALLBACK ListItemTooltip(HWND list, UINT msg, WPARAM wp, LPARAM lp) {
         int item = LOWORD(hit);
         if (item == s.last_item) break;
         s.last_item = item;
-        HWND tip = Windows().tooltip;
-        if (!tip) break;
-        SendMessageA(tip, TTM_POP, 0, 0);
+        if (HWND tip = Windows().tooltip) SendMessageA(tip, TTM_POP, 0, 0);
         // Sized by the item's real length: paths can be long.
         int n = static_cast<int>(SendMessageA(list, LB_GETTEXTLEN, item, 0));
         if (n < 0) break;
         std::string text(n + 1, '\0');
         SendMessageA(list, LB_GETTEXT, item,
                      reinterpret_cast<LPARAM>(text.data()));
-        TOOLINFOA ti{};
-        ti.cbSize = sizeof(ti);
-        ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-        ti.hwnd = s.combo;
-        ti.uId = reinterpret_cast<UINT_PTR>(list);
-        ti.hinst = Windows().instance;
-        ti.lpszText = text.data();
-        // Added once, then only its text changes.
-        SendMessageA(tip, s.tool_added ? TTM_UPDATETIPTEXTA : TTM_ADDTOOLA, 0,
-                     reinterpret_cast<LPARAM>(&ti));
-        s.tool_added = true;
+        SetControlTip(s.combo, list, text.c_str(), &s.tool_added);
         break;
       }
       case WM_DESTROY:
@@ -253,6 +241,31 @@ LRESULT CALLBACK ListItemTooltip(HWND list, UINT msg, WPARAM wp, LPARAM lp) {
     }
   }
   return CallWindowProcA(previous, list, msg, wp, lp);
+}
+
+void SetControlTip(HWND owner, HWND control, const std::string& text,
+                   bool* added) {
+  HWND tip = Windows().tooltip;
+  if (!tip) return;
+  std::string copy = text;
+  TOOLINFOA ti{};
+  ti.cbSize = sizeof(ti);
+  ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  ti.hwnd = owner;
+  ti.uId = reinterpret_cast<UINT_PTR>(control);
+  ti.hinst = Windows().instance;
+  ti.lpszText = copy.data();
+  SendMessageA(tip, *added ? TTM_UPDATETIPTEXTA : TTM_ADDTOOLA, 0,
+               reinterpret_cast<LPARAM>(&ti));
+  *added = true;
+}
+
+std::string ControlText(HWND control) {
+  int n = GetWindowTextLengthA(control);
+  std::string s(n + 1, '\0');
+  n = GetWindowTextA(control, s.data(), n + 1);
+  s.resize(n > 0 ? n : 0);
+  return s;
 }
 
 void SnapWindowRect(RECT* rect) {

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace qb::shell {
 
 // Subclasses a combo box for the flat look; its region is set here, once
@@ -17,6 +19,13 @@ bool FlatComboHot(HWND combo);
 // as a tip.
 void InstallListItemTooltip(HWND combo);
 LRESULT CALLBACK ListItemTooltip(HWND list, UINT msg, WPARAM wp, LPARAM lp);
+
+// Shows text as the shared tooltip control's tip for a control of owner;
+// the tool is added the first time (added false) and updated afterwards.
+void SetControlTip(HWND owner, HWND control, const std::string& text,
+                   bool* added);
+// The window text of a control, whatever its length.
+std::string ControlText(HWND control);
 
 // For WM_MOVING: adjusts the proposed window rectangle in place.
 void SnapWindowRect(RECT* rect);
