@@ -103,6 +103,38 @@ TEST_F(BuildPanel, EditsTakeOnlyWhatTheyMayHold) {
   EXPECT_EQ(SendMessageA(name, EM_GETLIMITTEXT, 0, 0), 255);
 }
 
+bool ChooseScans(HWND, std::string* folder) {
+  *folder = "Z:\\scans";
+  return true;
+}
+bool ChoosePdfs(HWND, std::string* folder) {
+  *folder = "Z:\\pdfs";
+  return true;
+}
+bool ChooseNothing(HWND, std::string*) { return false; }
+
+TEST_F(BuildPanel, EachBrowserFillsItsOwnFolderOnly) {
+  auto press = [&](int id) {
+    SendMessageA(Item(id), WM_KEYDOWN, VK_SPACE, 0);
+    SendMessageA(Item(id), WM_KEYUP, VK_SPACE, 0);
+  };
+  Click(IDC_CUSTOM_LOCATION);
+  files::SetFolderChooser(ChooseScans);
+  press(IDC_BROWSE_ONE_TO_ONE);
+  EXPECT_EQ(qb::test::TextOf(Item(IDC_ONE_TO_ONE_FOLDER)), "Z:\\scans");
+  EXPECT_EQ(Settings().one_to_one_folder, "Z:\\scans");
+  Click(IDC_ALL_TO_ONE);
+  files::SetFolderChooser(ChoosePdfs);
+  press(IDC_BROWSE_ALL_TO_ONE);
+  EXPECT_EQ(qb::test::TextOf(Item(IDC_ALL_TO_ONE_FOLDER)), "Z:\\pdfs");
+  EXPECT_EQ(qb::test::TextOf(Item(IDC_ONE_TO_ONE_FOLDER)), "Z:\\scans");
+  // Cancelled: nothing changes.
+  files::SetFolderChooser(ChooseNothing);
+  press(IDC_BROWSE_ALL_TO_ONE);
+  EXPECT_EQ(qb::test::TextOf(Item(IDC_ALL_TO_ONE_FOLDER)), "Z:\\pdfs");
+  files::SetFolderChooser(nullptr);
+}
+
 // Pages of a PDF, counted from its page objects.
 int PageCount(const std::string& pdf) {
   std::string bytes = test::ReadFile(pdf);
