@@ -3,19 +3,13 @@
 #include <set>
 #include <utility>
 
+#include "engine/naming.h"
 #include "files/listing.h"
 
 namespace qb {
 
 namespace {
 const char* const kTypeExtensions[] = {"jpg", "bmp", "gif", "tif", "png"};
-}
-
-std::string FileListModel::FullPath(int row) const {
-  std::string path = current_folder_;
-  if (!path.empty() && path.back() != '\\' && path.back() != '/')
-    path += path.find('\\') != std::string::npos ? '\\' : '/';
-  return path + rows_.at(row).file_name;
 }
 
 void FileListModel::ListFolder(const std::string& folder) {
@@ -43,7 +37,7 @@ void FileListModel::ListFolder(const std::string& folder) {
     rows_.push_back(std::move(item));
     if (icon_lookup_)
       rows_.back().icon_index =
-          icon_lookup_(FullPath(static_cast<int>(rows_.size()) - 1));
+          icon_lookup_(SourcePath(*this, static_cast<int>(rows_.size()) - 1));
   }
 }
 

@@ -55,8 +55,6 @@ class FileListModel : public SourceList {
   bool shows(ImageType type) const { return show_[static_cast<int>(type)]; }
   bool select_all() const { return select_all_; }
   SortMode sort_mode() const { return sort_mode_; }
-  // The folder plus its file name.
-  std::string FullPath(int row) const;
 
   int ItemCount() const override;
   bool IsItemChecked(int row) const override;

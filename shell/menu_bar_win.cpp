@@ -25,7 +25,7 @@ enum class Command {
   about
 };
 
-struct ItemSpec {
+struct MenuItemLayout {
   const char* window_text;
   const char* drawn_text;
   int top;
@@ -38,7 +38,7 @@ struct ItemSpec {
   Command command;
 };
 
-struct PopupSpec {
+struct PopupLayout {
   int button_id;
   const char* class_name;
   int width, height;
@@ -46,11 +46,11 @@ struct PopupSpec {
   POINT strip_at;
   int strip_height_less;
   int separator_y;  // -1: none
-  std::array<ItemSpec, 3> items;
+  std::array<MenuItemLayout, 3> items;
   int item_count;
 };
 
-const PopupSpec kPopups[] = {
+const PopupLayout kPopups[] = {
     {IDC_MENU_FILE,
      "MenuFile",
      150,
@@ -146,25 +146,25 @@ const PopupSpec kPopups[] = {
      3},
 };
 
-const PopupSpec* SpecOfButton(int id) {
-  for (const PopupSpec& p : kPopups)
+const PopupLayout* LayoutOfButton(int id) {
+  for (const PopupLayout& p : kPopups)
     if (p.button_id == id) return &p;
   return nullptr;
 }
-const PopupSpec* SpecOfClass(HWND popup) {
+const PopupLayout* LayoutOfClass(HWND popup) {
   char name[32] = {};
   GetClassNameA(popup, name, sizeof(name));
-  for (const PopupSpec& p : kPopups)
+  for (const PopupLayout& p : kPopups)
     if (lstrcmpA(name, p.class_name) == 0) return &p;
   return nullptr;
 }
-HWND& Slot(const PopupSpec& p) { return Windows().*p.slot; }
+HWND& Slot(const PopupLayout& p) { return Windows().*p.slot; }
 
 // Owned per control, created on WM_INITLOOK and gone on WM_DESTROY.
 struct ControlLook {
   MenuItemLook look;
   HICON icon = nullptr;
-  const ItemSpec* item = nullptr;  // menu items only
+  const MenuItemLayout* item = nullptr;  // menu items only
 };
 std::map<HWND, ControlLook>& Looks() {
   static std::map<HWND, ControlLook> looks;
@@ -188,7 +188,7 @@ struct PopupObjects {
   HWND strip = nullptr;
   std::array<HICON, 3> strip_icons{};
 };
-PopupObjects& ObjectsOf(const PopupSpec& p) {
+PopupObjects& ObjectsOf(const PopupLayout& p) {
   static std::array<PopupObjects, 3> objects;
   return objects[&p - kPopups];
 }
@@ -225,13 +225,13 @@ void ShowPopup(HWND popup, const POINT* at, int width, int height) {
 }
 
 // A press on a menu-bar button opens or closes its popup.
-void TogglePopup(HWND button, const PopupSpec& spec) {
+void TogglePopup(HWND button, const PopupLayout& layout) {
   POINT at = Anchor(button);
-  HWND& popup = Slot(spec);
+  HWND& popup = Slot(layout);
   if (!popup) {
     popup = CreateWindowExA(
-        0, spec.class_name, nullptr, WS_POPUP, at.x, at.y, spec.width,
-        spec.height, GetParent(button), nullptr,
+        0, layout.class_name, nullptr, WS_POPUP, at.x, at.y, layout.width,
+        layout.height, GetParent(button), nullptr,
         reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(button, GWLP_HINSTANCE)),
         nullptr);
     if (!popup) return;
@@ -239,19 +239,19 @@ void TogglePopup(HWND button, const PopupSpec& spec) {
   if (IsWindowVisible(popup)) {
     ShowWindow(popup, SW_HIDE);
   } else {
-    ShowPopup(popup, &at, spec.width, spec.height);
+    ShowPopup(popup, &at, layout.width, layout.height);
   }
 }
 
-void HideOthers(const PopupSpec& own) {
-  for (const PopupSpec& p : kPopups) {
+void HideOthers(const PopupLayout& own) {
+  for (const PopupLayout& p : kPopups) {
     HWND h = Slot(p);
     if (&p != &own && h && IsWindowVisible(h)) ShowWindow(h, SW_HIDE);
   }
 }
 
-bool AnotherPopupVisible(const PopupSpec& own) {
-  for (const PopupSpec& p : kPopups) {
+bool AnotherPopupVisible(const PopupLayout& own) {
+  for (const PopupLayout& p : kPopups) {
     HWND h = Slot(p);
     if (&p != &own && h && IsWindowVisible(h)) return true;
   }
@@ -266,9 +266,9 @@ std::string TextOf(HWND hwnd) {
 
 LRESULT CALLBACK MenuBarButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   WNDPROC previous = PreviousProc(hwnd);
-  const PopupSpec* spec = SpecOfButton(GetDlgCtrlID(hwnd));
+  const PopupLayout* layout = LayoutOfButton(GetDlgCtrlID(hwnd));
   ControlLook* found = FindLook(hwnd);
-  if (!spec || !found) return CallWindowProcA(previous, hwnd, msg, wp, lp);
+  if (!layout || !found) return CallWindowProcA(previous, hwnd, msg, wp, lp);
   ControlLook& look = *found;
   std::string text = TextOf(hwnd);
   switch (msg) {
@@ -280,9 +280,9 @@ LRESULT CALLBACK MenuBarButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_MOUSEHOVER: {
       look.look.DrawHot(hwnd, text.c_str());
-      if (!AnotherPopupVisible(*spec)) return 0;
-      HideOthers(*spec);
-      if (HWND own = Slot(*spec)) {
+      if (!AnotherPopupVisible(*layout)) return 0;
+      HideOthers(*layout);
+      if (HWND own = Slot(*layout)) {
         ShowPopup(own, nullptr, 0, 0);
       } else {
         SendMessageA(hwnd, WM_LBUTTONDOWN, 0, 0);
@@ -292,8 +292,8 @@ LRESULT CALLBACK MenuBarButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
       look.look.DrawPressed(hwnd, text.c_str());
-      TogglePopup(hwnd, *spec);
-      HideOthers(*spec);
+      TogglePopup(hwnd, *layout);
+      HideOthers(*layout);
       return 0;
     case WM_LBUTTONUP:
       look.look.DrawPressed(hwnd, text.c_str());
@@ -302,9 +302,9 @@ LRESULT CALLBACK MenuBarButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       look.look.DrawNormal(hwnd, text.c_str());
       return 0;
     case WM_MOVE:
-      if (HWND own = Slot(*spec)) {
+      if (HWND own = Slot(*layout)) {
         POINT at = Anchor(hwnd);
-        MoveWindow(own, at.x, at.y, spec->width, spec->height, TRUE);
+        MoveWindow(own, at.x, at.y, layout->width, layout->height, TRUE);
       }
       return 0;
     case WM_DESTROY:
@@ -355,7 +355,7 @@ void HidePopupsFor(Command c) {
   }
 }
 
-const PopupSpec* PopupOfItem(HWND item) { return SpecOfClass(GetParent(item)); }
+const PopupLayout* PopupOfItem(HWND item) { return LayoutOfClass(GetParent(item)); }
 
 LRESULT CALLBACK MenuItemProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   WNDPROC previous = PreviousProc(hwnd);
@@ -363,7 +363,7 @@ LRESULT CALLBACK MenuItemProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (!found || !found->item)
     return CallWindowProcA(previous, hwnd, msg, wp, lp);
   ControlLook& look = *found;
-  const ItemSpec* item = look.item;
+  const MenuItemLayout* item = look.item;
   switch (msg) {
     case WM_INITLOOK:
       look.look.Create(ColorFace);
@@ -374,7 +374,7 @@ LRESULT CALLBACK MenuItemProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_MOUSEHOVER: {
       look.look.DrawHot(hwnd, item->drawn_text);
-      const PopupSpec* popup = PopupOfItem(hwnd);
+      const PopupLayout* popup = PopupOfItem(hwnd);
       if (item->icon && popup) {
         HWND strip = ObjectsOf(*popup).strip;
         WindowDc dc(strip);
@@ -386,7 +386,7 @@ LRESULT CALLBACK MenuItemProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_MOUSELEAVE: {
       look.look.DrawNormal(hwnd, item->drawn_text);
-      const PopupSpec* popup = PopupOfItem(hwnd);
+      const PopupLayout* popup = PopupOfItem(hwnd);
       if (item->icon && popup) {
         HWND strip = ObjectsOf(*popup).strip;
         RECT r;
@@ -417,14 +417,14 @@ LRESULT CALLBACK MenuItemProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 LRESULT CALLBACK IconStripProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   WNDPROC previous = PreviousProc(hwnd);
-  const PopupSpec* spec = SpecOfClass(GetParent(hwnd));
-  if (!spec) return CallWindowProcA(previous, hwnd, msg, wp, lp);
-  PopupObjects& o = ObjectsOf(*spec);
+  const PopupLayout* layout = LayoutOfClass(GetParent(hwnd));
+  if (!layout) return CallWindowProcA(previous, hwnd, msg, wp, lp);
+  PopupObjects& o = ObjectsOf(*layout);
   switch (msg) {
     case WM_INITLOOK:
-      for (int i = 0; i < spec->item_count; ++i)
-        if (spec->items[i].icon)
-          o.strip_icons[i] = LoadSmallIcon(spec->items[i].icon);
+      for (int i = 0; i < layout->item_count; ++i)
+        if (layout->items[i].icon)
+          o.strip_icons[i] = LoadSmallIcon(layout->items[i].icon);
       return 0;
     case WM_PAINT: {
       PaintDc dc(hwnd);
@@ -432,10 +432,10 @@ LRESULT CALLBACK IconStripProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       RECT r;
       GetClientRect(hwnd, &r);
       FillRect(dc.get(), &r, frame.get());
-      for (int i = 0; i < spec->item_count; ++i)
-        if (spec->items[i].icon)
-          DrawIconOrSay(dc.get(), spec->items[i].strip_at, o.strip_icons[i],
-                        frame.get(), spec->items[i].strip_failure);
+      for (int i = 0; i < layout->item_count; ++i)
+        if (layout->items[i].icon)
+          DrawIconOrSay(dc.get(), layout->items[i].strip_at, o.strip_icons[i],
+                        frame.get(), layout->items[i].strip_failure);
       return 0;
     }
     case WM_LBUTTONDOWN:
@@ -451,8 +451,8 @@ LRESULT CALLBACK IconStripProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return CallWindowProcA(previous, hwnd, msg, wp, lp);
 }
 
-void CreatePopupContents(HWND popup, const PopupSpec& spec) {
-  PopupObjects& o = ObjectsOf(spec);
+void CreatePopupContents(HWND popup, const PopupLayout& layout) {
+  PopupObjects& o = ObjectsOf(layout);
   o.frame_pen = SolidPen(ColorFrame);
   o.face_pen = SolidPen(ColorFace);
   o.face_brush = SolidBrush(ColorFace);
@@ -461,9 +461,9 @@ void CreatePopupContents(HWND popup, const PopupSpec& spec) {
       reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(popup, GWLP_HINSTANCE));
   RECT client;
   GetClientRect(popup, &client);
-  o.strip = CreateWindowExA(0, "STATIC", nullptr, WS_CHILD, spec.strip_at.x,
-                            spec.strip_at.y, 23,
-                            client.bottom - spec.strip_height_less, popup,
+  o.strip = CreateWindowExA(0, "STATIC", nullptr, WS_CHILD, layout.strip_at.x,
+                            layout.strip_at.y, 23,
+                            client.bottom - layout.strip_height_less, popup,
                             nullptr, instance, nullptr);
   if (o.strip) {
     InstallSubclass(o.strip, IconStripProc);
@@ -471,8 +471,8 @@ void CreatePopupContents(HWND popup, const PopupSpec& spec) {
     ShowWindow(o.strip, SW_SHOWNORMAL);
     UpdateWindow(o.strip);
   }
-  for (int i = 0; i < spec.item_count; ++i) {
-    const ItemSpec& item = spec.items[i];
+  for (int i = 0; i < layout.item_count; ++i) {
+    const MenuItemLayout& item = layout.items[i];
     HWND b = CreateWindowExA(
         0, "BUTTON", item.window_text, WS_CHILD | BS_FLAT | BS_OWNERDRAW, 26,
         item.top, client.right - 28, 20, popup, nullptr, instance, nullptr);
@@ -484,7 +484,7 @@ void CreatePopupContents(HWND popup, const PopupSpec& spec) {
   }
 }
 
-const ItemSpec* ItemOfButton(HWND b) {
+const MenuItemLayout* ItemOfButton(HWND b) {
   const ControlLook* l = FindLook(b);
   return l ? l->item : nullptr;
 }
@@ -492,7 +492,7 @@ const ItemSpec* ItemOfButton(HWND b) {
 }  // namespace
 
 void InstallMenuBar(HWND main) {
-  for (const PopupSpec& p : kPopups) {
+  for (const PopupLayout& p : kPopups) {
     HWND b = GetDlgItem(main, p.button_id);
     if (!b) continue;
     Looks()[b];
@@ -502,13 +502,13 @@ void InstallMenuBar(HWND main) {
 }
 
 LRESULT CALLBACK MenuPopupProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  const PopupSpec* spec = SpecOfClass(hwnd);
-  if (!spec) return DefWindowProcA(hwnd, msg, wp, lp);
-  PopupObjects& o = ObjectsOf(*spec);
+  const PopupLayout* layout = LayoutOfClass(hwnd);
+  if (!layout) return DefWindowProcA(hwnd, msg, wp, lp);
+  PopupObjects& o = ObjectsOf(*layout);
   switch (msg) {
     case WM_CREATE:
-      Slot(*spec) = hwnd;
-      CreatePopupContents(hwnd, *spec);
+      Slot(*layout) = hwnd;
+      CreatePopupContents(hwnd, *layout);
       return 0;
     case WM_PAINT: {
       PaintDc dc(hwnd);
@@ -518,15 +518,15 @@ LRESULT CALLBACK MenuPopupProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       Selected pen(dc.get(), o.frame_pen.get());
       Selected brush(dc.get(), o.face_brush.get());
       Rectangle(dc.get(), r.left, r.top, r.right, r.bottom);
-      if (spec->separator_y >= 0) {
-        MoveToEx(dc.get(), 35, spec->separator_y, nullptr);
-        LineTo(dc.get(), r.right, spec->separator_y);
+      if (layout->separator_y >= 0) {
+        MoveToEx(dc.get(), 35, layout->separator_y, nullptr);
+        LineTo(dc.get(), r.right, layout->separator_y);
       }
       return 0;
     }
     case WM_DRAWITEM: {
       const auto& dis = *reinterpret_cast<DRAWITEMSTRUCT*>(lp);
-      const ItemSpec* item = ItemOfButton(dis.hwndItem);
+      const MenuItemLayout* item = ItemOfButton(dis.hwndItem);
       HDC dc = dis.hDC;
       Selected font(dc, o.font.get());
       RECT r = dis.rcItem;
