@@ -29,7 +29,6 @@ using shell::Windows;
 struct PanelObjects {
   shell::Pen white_pen;
   PanelBrushes brushes;
-  shell::Font font;
   HWND current_bar = nullptr, total_bar = nullptr;
   RECT edit_frames[3]{};
   std::map<HWND, bool> tip_added;
@@ -306,15 +305,10 @@ LRESULT CALLBACK BuildPanelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_CREATE:
       g_panel.white_pen = shell::SolidPen(RGB(255, 255, 255));
-      g_panel.brushes.Create();
-      g_panel.font = shell::CreateUiFont();
-      shell::AcquireSkinObjects();
       break;
     case WM_DESTROY:
       TheImageFileList().Destroy();
       g_panel = PanelObjects{};
-      shell::ReleaseSkinObjects(hwnd);
-      shell::ForgetWindow(hwnd);
       break;
     case WM_PAINT:
       Paint(hwnd);

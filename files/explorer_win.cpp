@@ -43,7 +43,6 @@ struct ExplorerState {
   HWND tree = nullptr;
   std::vector<std::unique_ptr<FolderNode>> nodes;
   PanelBrushes brushes;
-  shell::Font font;
   bool tip_added = false;
 };
 ExplorerState g_explorer;
@@ -319,13 +318,7 @@ std::optional<std::string> SelectedFolderPath() {
 
 void GoToPath() {
   HWND box = PathBox();
-  std::string text;
-  if (box) {
-    int n = GetWindowTextLengthA(box);
-    text.assign(n + 1, '\0');
-    GetWindowTextA(box, text.data(), n + 1);
-    text.resize(n);
-  }
+  std::string text = box ? shell::ControlText(box) : std::string();
   HTREEITEM found = text.empty()
                         ? nullptr
                         : FindNode(TreeView_GetRoot(g_explorer.tree), text);
@@ -364,17 +357,12 @@ LRESULT CALLBACK ExplorerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return result;
   switch (msg) {
     case WM_CREATE:
-      g_explorer.brushes.Create();
-      g_explorer.font = shell::CreateUiFont();
-      shell::AcquireSkinObjects();
       BuildTree(hwnd);
       return 0;
     case WM_DESTROY:
       if (g_explorer.tree) TreeView_DeleteAllItems(g_explorer.tree);
       g_explorer = ExplorerState{};
       SetSelectedFolderQuery(nullptr);
-      shell::ReleaseSkinObjects(hwnd);
-      shell::ForgetWindow(hwnd);
       break;
     case WM_ACTIVATE:
     case WM_ACTIVATEAPP:

@@ -32,21 +32,24 @@ void DrawPanelFrame(HWND panel) {
 }
 
 bool HandlePanelMessage(HWND panel, UINT msg, WPARAM wp, LPARAM lp,
-                        const PanelBrushes& brushes, LRESULT* result) {
+                        PanelBrushes& brushes, LRESULT* result) {
   HDC dc = reinterpret_cast<HDC>(wp);
   switch (msg) {
+    case WM_CREATE:
+      brushes.Create();
+      shell::AcquireSkinObjects();
+      return false;
+    case WM_DESTROY:
+      shell::ReleaseSkinObjects(panel);
+      shell::ForgetWindow(panel);
+      return false;
     case WM_SIZE:
       SetPanelRegion(panel);
       return false;  // the dialog default sees it too
-    case WM_DRAWITEM: {
-      auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
-      if (shell::IsSkinnedButton(dis->hwndItem)) {
-        shell::DrawSkinButton(*dis);
-        SetBkMode(dis->hDC, TRANSPARENT);
-      }
+    case WM_DRAWITEM:
+      shell::DrawSkinnedItem(lp);
       *result = TRUE;
       return true;
-    }
     case WM_CTLCOLORDLG:
       *result = reinterpret_cast<LRESULT>(brushes.panel.get());
       return true;

@@ -20,8 +20,10 @@ void SetPanelRegion(HWND panel);
 // The frame over the whole window, in the panel's colour.
 void DrawPanelFrame(HWND panel);
 
-// Handles a message both panels treat alike; false when it is not one.
+// Handles a message both panels treat alike; false when the panel's own
+// procedure is to see it (also after the common part of its creation and
+// destruction).
 bool HandlePanelMessage(HWND panel, UINT msg, WPARAM wp, LPARAM lp,
-                        const PanelBrushes& brushes, LRESULT* result);
+                        PanelBrushes& brushes, LRESULT* result);
 
 }  // namespace qb::files

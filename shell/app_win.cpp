@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include <map>
 #include <vector>
 
 #include "files/build_panel_win.h"
@@ -33,18 +34,9 @@ bool g_com_initialised = false;
 
 // One brush per class background colour, made before registration and
 // deleted after the loop.
-std::vector<Brush>& ClassBrushes() {
-  static std::vector<Brush> brushes;
+std::map<COLORREF, Brush>& ClassBrushes() {
+  static std::map<COLORREF, Brush> brushes;
   return brushes;
-}
-
-HBRUSH ClassBrush(COLORREF c) {
-  for (Brush& b : ClassBrushes()) {
-    LOGBRUSH lb{};
-    GetObjectA(b.get(), sizeof(lb), &lb);
-    if (lb.lbColor == c) return b.get();
-  }
-  return nullptr;
 }
 
 bool CheckSystemAndFont() {
@@ -119,7 +111,7 @@ void SetVersionQuery(VersionQuery query) { g_version_query = query; }
 bool RegisterWindowClasses(HINSTANCE instance) {
   if (ClassBrushes().empty()) {
     for (COLORREF c : {ColorMainBack, ColorFace, ColorPanel})
-      ClassBrushes().push_back(SolidBrush(c));
+      ClassBrushes()[c] = SolidBrush(c);
   }
   HICON icon = LoadIconA(instance, "CTOVICICON");
   for (const WindowClassRow& row : kWindowClasses) {
@@ -132,7 +124,7 @@ bool RegisterWindowClasses(HINSTANCE instance) {
     wc.hIcon = icon;
     wc.hIconSm = icon;
     wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-    wc.hbrBackground = ClassBrush(row.background);
+    wc.hbrBackground = ClassBrushes()[row.background].get();
     wc.lpszClassName = row.name;
     if (RegisterClassExA(&wc) != 0) continue;
     bool splash = lstrcmpA(row.name, "SPLASHSCREEN") == 0;

@@ -81,16 +81,6 @@ RECT DropButton(const RECT& r) {
   return b;
 }
 
-// The edit's text, whatever its length.
-std::string EditText(HWND edit) {
-  int n = static_cast<int>(SendMessageA(edit, WM_GETTEXTLENGTH, 0, 0));
-  std::string s(n + 1, '\0');
-  n = static_cast<int>(SendMessageA(edit, WM_GETTEXT, n + 1,
-                                    reinterpret_cast<LPARAM>(s.data())));
-  s.resize(n);
-  return s;
-}
-
 LRESULT CALLBACK FlatComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   WNDPROC previous = PreviousProc(hwnd);
   auto it = Combos().find(hwnd);
@@ -103,7 +93,7 @@ LRESULT CALLBACK FlatComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PAINT: {
       CallWindowProcA(previous, hwnd, msg, wp, lp);
       HWND edit = EditOf(hwnd);
-      std::string text = edit ? EditText(edit) : std::string();
+      std::string text = edit ? ControlText(edit) : std::string();
       DrawFlatCombo(hwnd, s.hot);
       if (!s.hot && edit) {
         SetWindowTextA(edit, text.c_str());
@@ -258,14 +248,6 @@ void SetControlTip(HWND owner, HWND control, const std::string& text,
   SendMessageA(tip, *added ? TTM_UPDATETIPTEXTA : TTM_ADDTOOLA, 0,
                reinterpret_cast<LPARAM>(&ti));
   *added = true;
-}
-
-std::string ControlText(HWND control) {
-  int n = GetWindowTextLengthA(control);
-  std::string s(n + 1, '\0');
-  n = GetWindowTextA(control, s.data(), n + 1);
-  s.resize(n > 0 ? n : 0);
-  return s;
 }
 
 void SnapWindowRect(RECT* rect) {

@@ -24,9 +24,6 @@ LRESULT CALLBACK ListItemTooltip(HWND list, UINT msg, WPARAM wp, LPARAM lp);
 // the tool is added the first time (added false) and updated afterwards.
 void SetControlTip(HWND owner, HWND control, const std::string& text,
                    bool* added);
-// The window text of a control, whatever its length.
-std::string ControlText(HWND control);
-
 // For WM_MOVING: adjusts the proposed window rectangle in place.
 void SnapWindowRect(RECT* rect);
 

@@ -91,6 +91,14 @@ void PlaceFromOrigin(HWND hwnd, const PanelPlace& place, BOOL repaint) {
              repaint);
 }
 
+std::string ControlText(HWND control) {
+  int n = GetWindowTextLengthA(control);
+  std::string s(n + 1, '\0');
+  n = GetWindowTextA(control, s.data(), n + 1);
+  s.resize(n > 0 ? n : 0);
+  return s;
+}
+
 void InstallSubclass(HWND control, WNDPROC proc) {
   auto previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
       control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc)));
@@ -107,15 +115,9 @@ LRESULT CALLBACK DeferredDialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CREATE:
       AcquireSkinObjects();
       break;
-    case WM_DRAWITEM: {
-      auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
-      if (dis && IsSkinnedButton(dis->hwndItem)) {
-        DrawSkinButton(*dis);
-        SetBkMode(dis->hDC, TRANSPARENT);
-        return TRUE;
-      }
+    case WM_DRAWITEM:
+      if (DrawSkinnedItem(lp)) return TRUE;
       break;
-    }
     case WM_CTLCOLORDLG:
       // The class background, not the system face the dialog default uses.
       return GetClassLongPtrA(hwnd, GCLP_HBRBACKGROUND);

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace qb::shell {
 
 // Null while a window does not exist; each window clears its own entry when
@@ -74,6 +76,9 @@ constexpr PanelPlace kProjectOptionsPlace{196, 2, 372, 160};
 
 // Moves a window to its place from PanelOrigin.
 void PlaceFromOrigin(HWND hwnd, const PanelPlace& place, BOOL repaint);
+
+// The window text of a control, whatever its length.
+std::string ControlText(HWND control);
 
 // Subclassing keeps a control's previous procedure in one place.
 void InstallSubclass(HWND control, WNDPROC proc);

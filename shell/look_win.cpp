@@ -303,6 +303,24 @@ void DrawSkinButton(const DRAWITEMSTRUCT& dis) {
   SetBkMode(dc, old_mode);
 }
 
+bool DrawSkinnedItem(LPARAM draw_item) {
+  auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(draw_item);
+  if (!dis || !IsSkinnedButton(dis->hwndItem)) return false;
+  DrawSkinButton(*dis);
+  SetBkMode(dis->hDC, TRANSPARENT);
+  return true;
+}
+
+LRESULT FaceButtonColors(WPARAM dc, LPARAM button, HBRUSH face) {
+  HDC hdc = reinterpret_cast<HDC>(dc);
+  RECT r;
+  GetClientRect(reinterpret_cast<HWND>(button), &r);
+  FillRect(hdc, &r, face);
+  SetBkColor(hdc, ColorFace);
+  SetTextColor(hdc, RGB(0, 0, 0));
+  return reinterpret_cast<LRESULT>(face);
+}
+
 void InstallSkins(HWND window) {
   const std::vector<int>* ids = SkinTableOf(window);
   if (!ids) return;

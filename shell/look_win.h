@@ -49,6 +49,13 @@ void FillSkinGradient(HDC dc, const RECT& rect, bool strong);
 void DrawSkinFrame(HDC dc, const RECT& rect, const FramePens& pens);
 void DrawSkinButton(const DRAWITEMSTRUCT& dis);
 
+// WM_DRAWITEM of a window with skinned buttons: draws the item when it is
+// one; false otherwise.
+bool DrawSkinnedItem(LPARAM draw_item);
+// WM_CTLCOLORBTN of a window whose buttons sit on the face colour: fills the
+// button and sets black text on the face; returns the brush to give back.
+LRESULT FaceButtonColors(WPARAM dc, LPARAM button, HBRUSH face);
+
 // Subclasses the skinned buttons a window has; missing ones are skipped.
 void InstallSkins(HWND window);
 bool IsSkinnedButton(HWND button);

@@ -18,8 +18,8 @@ const char kMainCaption[] = "Quillbay";
 const int kMenuBarButtons[] = {IDC_MENU_FILE, IDC_MENU_HELP, IDC_MENU_PROJECT};
 
 struct MainObjects {
-  Pen frame_pen, white_pen;
-  Brush face_brush, panel_brush, back_brush;
+  Pen frame_pen;
+  Brush face_brush;
 };
 MainObjects g_objects;
 bool g_startup_finished = false;
@@ -55,10 +55,7 @@ void OnCreate(HWND hwnd) {
   SetTimer(hwnd, IDT_STARTUP, kStartupDelayMs, nullptr);
   CreateTooltip();
   g_objects.frame_pen = SolidPen(ColorFrame);
-  g_objects.white_pen = SolidPen(RGB(255, 255, 255));
   g_objects.face_brush = SolidBrush(ColorFace);
-  g_objects.panel_brush = SolidBrush(ColorPanel);
-  g_objects.back_brush = SolidBrush(ColorMainBack);
   CreateStatusBar(hwnd);
 }
 
@@ -106,11 +103,10 @@ void DrawMenuBarButton(const DRAWITEMSTRUCT& dis) {
     Selected brush(dc, g_objects.face_brush.get());
     Rectangle(dc, r.left, r.top, r.right, r.bottom);
   }
-  char text[16] = {};
-  GetWindowTextA(dis.hwndItem, text, sizeof(text));
   SetBkColor(dc, ColorFace);
   SetTextColor(dc, RGB(0, 0, 0));
-  DrawTextA(dc, text, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+  DrawTextA(dc, ControlText(dis.hwndItem).c_str(), -1, &r,
+            DT_SINGLELINE | DT_VCENTER | DT_CENTER);
 }
 
 void ExitSequence(HWND hwnd) {
@@ -143,15 +139,8 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DRAWITEM:
       DrawMenuBarButton(*reinterpret_cast<DRAWITEMSTRUCT*>(lp));
       return TRUE;
-    case WM_CTLCOLORBTN: {
-      HDC dc = reinterpret_cast<HDC>(wp);
-      RECT r;
-      GetClientRect(reinterpret_cast<HWND>(lp), &r);
-      FillRect(dc, &r, g_objects.face_brush.get());
-      SetBkColor(dc, ColorFace);
-      SetTextColor(dc, RGB(0, 0, 0));
-      return reinterpret_cast<LRESULT>(g_objects.face_brush.get());
-    }
+    case WM_CTLCOLORBTN:
+      return FaceButtonColors(wp, lp, g_objects.face_brush.get());
     case WM_CTLCOLORSTATIC: {
       HDC dc = reinterpret_cast<HDC>(wp);
       SetBkColor(dc, 0x00EFF7F7);

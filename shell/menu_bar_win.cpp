@@ -258,19 +258,14 @@ bool AnotherPopupVisible(const PopupLayout& own) {
   return false;
 }
 
-std::string TextOf(HWND hwnd) {
-  char text[32] = {};
-  GetWindowTextA(hwnd, text, sizeof(text));
-  return text;
-}
-
 LRESULT CALLBACK MenuBarButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   WNDPROC previous = PreviousProc(hwnd);
   const PopupLayout* layout = LayoutOfButton(GetDlgCtrlID(hwnd));
   ControlLook* found = FindLook(hwnd);
   if (!layout || !found) return CallWindowProcA(previous, hwnd, msg, wp, lp);
   ControlLook& look = *found;
-  std::string text = TextOf(hwnd);
+  // Read only when drawing: reading the text sends this procedure a message.
+  auto text = [hwnd] { return ControlText(hwnd); };
   switch (msg) {
     case WM_INITLOOK:
       look.look.Create(ColorFrame);
@@ -279,7 +274,7 @@ LRESULT CALLBACK MenuBarButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       TrackHover(hwnd);
       return 0;
     case WM_MOUSEHOVER: {
-      look.look.DrawHot(hwnd, text.c_str());
+      look.look.DrawHot(hwnd, text().c_str());
       if (!AnotherPopupVisible(*layout)) return 0;
       HideOthers(*layout);
       if (HWND own = Slot(*layout)) {
@@ -291,15 +286,15 @@ LRESULT CALLBACK MenuBarButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-      look.look.DrawPressed(hwnd, text.c_str());
+      look.look.DrawPressed(hwnd, text().c_str());
       TogglePopup(hwnd, *layout);
       HideOthers(*layout);
       return 0;
     case WM_LBUTTONUP:
-      look.look.DrawPressed(hwnd, text.c_str());
+      look.look.DrawPressed(hwnd, text().c_str());
       return 0;
     case WM_MOUSELEAVE:
-      look.look.DrawNormal(hwnd, text.c_str());
+      look.look.DrawNormal(hwnd, text().c_str());
       return 0;
     case WM_MOVE:
       if (HWND own = Slot(*layout)) {
@@ -355,7 +350,9 @@ void HidePopupsFor(Command c) {
   }
 }
 
-const PopupLayout* PopupOfItem(HWND item) { return LayoutOfClass(GetParent(item)); }
+const PopupLayout* PopupOfItem(HWND item) {
+  return LayoutOfClass(GetParent(item));
+}
 
 LRESULT CALLBACK MenuItemProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   WNDPROC previous = PreviousProc(hwnd);
@@ -543,15 +540,8 @@ LRESULT CALLBACK MenuPopupProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                   DT_SINGLELINE | DT_VCENTER | DT_CENTER);
       return TRUE;
     }
-    case WM_CTLCOLORBTN: {
-      HDC dc = reinterpret_cast<HDC>(wp);
-      RECT r;
-      GetClientRect(reinterpret_cast<HWND>(lp), &r);
-      FillRect(dc, &r, o.face_brush.get());
-      SetBkColor(dc, ColorFace);
-      SetTextColor(dc, RGB(0, 0, 0));
-      return reinterpret_cast<LRESULT>(o.face_brush.get());
-    }
+    case WM_CTLCOLORBTN:
+      return FaceButtonColors(wp, lp, o.face_brush.get());
     case WM_LBUTTONDOWN:
       if (Windows().main) SetActiveWindow(Windows().main);
       return 0;

@@ -56,19 +56,6 @@ DWORD RunCli(const std::string& args, const std::string& err_file = "") {
 
 std::string Quote(const std::string& s) { return "\"" + s + "\""; }
 
-// Bytes no compressor can shrink.
-std::string Noise(size_t size) {
-  std::string b(size, '\0');
-  uint32_t x = 2463534242u;
-  for (char& c : b) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = char(x >> 24);
-  }
-  return b;
-}
-
 bool AnyNameStartsWith(const std::string& folder, const std::string& prefix) {
   for (const std::string& name : test::ListDir(folder))
     if (name.rfind(prefix, 0) == 0) return true;
@@ -206,7 +193,7 @@ TEST(CliWindows, InterruptLeavesNoTemporaryFile) {
   CreateDirectoryA(out.c_str(), nullptr);
   test::BmpFixture f;
   f.width = f.height = 1200;
-  f.raw_data = Noise(size_t(1200 * 3) * 1200);
+  f.raw_data = test::Noise(size_t(1200 * 3) * 1200, 1);
   test::WriteFile(in + "\\a.bmp", test::EncodeBmp(f));
   // One noisy image under many names keeps the build busy long enough.
   for (int i = 0; i < 80; ++i)

@@ -36,19 +36,6 @@ void Be32(std::string& b, uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) b += char((v >> shift) & 0xFF);
 }
 
-// Bytes no compressor can shrink, the same for the same seed.
-std::string Noise(size_t size, uint32_t seed) {
-  std::string b(size, '\0');
-  uint32_t x = seed * 2654435761u | 1;
-  for (char& c : b) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = char(x >> 24);
-  }
-  return b;
-}
-
 // A 24-bit BMP header for width x height followed by `data`.
 std::string BmpWith(int32_t width, int32_t height, const std::string& data) {
   test::BmpFixture f;
@@ -72,7 +59,7 @@ std::string TruncatedRleBmp() {
 
 std::string NoisyBmp(int width, int height, uint32_t seed) {
   const size_t stride = (size_t(width) * 3 + 3) / 4 * 4;
-  return BmpWith(width, height, Noise(stride * size_t(height), seed));
+  return BmpWith(width, height, test::Noise(stride * size_t(height), seed));
 }
 
 std::string PngChunk(const char* type, const std::string& data) {
@@ -462,7 +449,7 @@ TEST_F(FaultsTest, MixedFolderOfDamagedFiles) {
     if (kind == "wrongtype") bytes = good[kExts[(i + 1) % 5]];
     if (kind == "empty") bytes.clear();
     if (kind == "huge") bytes = huge.at(ext);
-    if (kind == "garbage") bytes = Noise(300, uint32_t(i));
+    if (kind == "garbage") bytes = test::Noise(300, uint32_t(i));
     test::WriteFile(In(name), bytes);
     names.push_back(name);
     is_damaged.push_back(bad);

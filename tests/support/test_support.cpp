@@ -108,4 +108,16 @@ CommandResult RunCommand(const std::string&, const std::string&) {
 bool HaveTool(const std::string&) { return false; }
 #endif
 
+std::string Noise(size_t size, uint32_t seed) {
+  std::string b(size, '\0');
+  uint32_t x = seed * 2654435761u | 1;
+  for (char& c : b) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = char(x >> 24);
+  }
+  return b;
+}
+
 }  // namespace qb::test

@@ -33,6 +33,9 @@ struct CommandResult {
   std::string out;  // standard output
   std::string err;  // standard error
 };
+// Bytes no compressor can shrink, the same for the same seed.
+std::string Noise(size_t size, uint32_t seed);
+
 // Runs a shell command line (native build only); stdin is /dev/null unless
 // input is given.
 CommandResult RunCommand(const std::string& command_line,
