@@ -8,6 +8,7 @@
 #include <map>
 
 #include "engine/naming.h"
+#include "pdf/security.h"
 
 namespace fs = std::filesystem;
 
@@ -44,7 +45,7 @@ const char kUsage[] =
     "Document:\n"
     "  --title, --author, --subject, --keywords, --base-url TEXT\n"
     "Security:\n"
-    "  --security none|rc4-40|rc4-128\n"
+    "  --security none|rc4-40|rc4-128|aes-256\n"
     "  --owner-password-file F  owner password: the first line of F\n"
     "  --user-password-file F   open password: the first line of F\n"
     "  --no-print --no-modify --no-copy --no-annots --no-assemble\n"
@@ -216,9 +217,10 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
        [&](const std::string& v) {
          return Choose<SecurityLevel>({{"none", SecurityLevel::none},
                                        {"rc4-40", SecurityLevel::rc4_40},
-                                       {"rc4-128", SecurityLevel::rc4_128}},
+                                       {"rc4-128", SecurityLevel::rc4_128},
+                                       {"aes-256", SecurityLevel::aes_256}},
                                       v, s.security_level) ||
-                fail("--security takes none, rc4-40 or rc4-128");
+                fail("--security takes none, rc4-40, rc4-128 or aes-256");
        }},
       {"--user-password-file",
        [&](const std::string& v) {
@@ -376,7 +378,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
 
   if (s.security_level == SecurityLevel::none) {
     if (have_user_file || have_owner_file)
-      fail("password files need --security rc4-40 or rc4-128");
+      fail("password files need --security rc4-40, rc4-128 or aes-256");
   } else {
     if (have_user_file && !ReadPasswordFile(user_file, s.user_password))
       fail("cannot read " + user_file);
@@ -390,6 +392,12 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
       fail(
           "The Owner Password you input is same with User Password. For the "
           "sake of security, Please make them different!");
+    if (s.security_level == SecurityLevel::aes_256 &&
+        !(pdf::AesPasswordAccepted(s.user_password) &&
+          pdf::AesPasswordAccepted(s.master_password)))
+      fail(
+          "aes-256 passwords take printable ASCII characters only (letters, "
+          "digits, punctuation and space)");
     s.use_master_password = true;
     s.use_user_password = !s.user_password.empty();
   }

@@ -24,7 +24,8 @@ std::string PermissionList(const ConversionSettings& s) {
   if (s.no_modify) list += "nomodify ";
   if (s.no_copy) list += "nocopy ";
   if (s.no_annots) list += "noannots ";
-  if (s.security_level == SecurityLevel::rc4_128) {
+  if (s.security_level == SecurityLevel::rc4_128 ||
+      s.security_level == SecurityLevel::aes_256) {
     if (s.no_assemble) list += "noassemble ";
     if (s.no_accessible) list += "noaccessible ";
     if (s.no_forms) list += "noforms ";
@@ -35,9 +36,10 @@ std::string PermissionList(const ConversionSettings& s) {
 
 void SetVersionAndSecurity(const ConversionSettings& s, DocumentParams& params,
                            BuildUi& ui) {
-  params.SetParameter("compatibility", s.security_level == SecurityLevel::rc4_40
-                                           ? "1.3"
-                                           : "1.4");
+  params.SetParameter("compatibility",
+                      s.security_level == SecurityLevel::rc4_40    ? "1.3"
+                      : s.security_level == SecurityLevel::aes_256 ? "2.0"
+                                                                   : "1.4");
   if (s.security_level == SecurityLevel::none) return;
   if (s.use_user_password) {
     if (!s.user_password.empty())

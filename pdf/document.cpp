@@ -129,7 +129,7 @@ void PDF::SetParameter(const std::string& key, const std::string& value) {
   if (scope == Scope::kClosed) WrongScope("PDF_set_parameter", scope);
   if (key == "compatibility") {
     before_open();
-    if (value != "1.3" && value != "1.4")
+    if (value != "1.3" && value != "1.4" && value != "2.0")
       BadParameter("Bad PDF version '" + value + "'");
     version_ = value;
   } else if (key == "userpassword") {
@@ -228,9 +228,10 @@ int PDF::OpenFile(const std::string& path) {
   pages_ = writer_->Reserve();
   info_object_ = writer_->Reserve();
   if (!user_password_.empty() || !master_password_.empty()) {
+    // The version asks for the handler: AES-256 came with PDF 2.0.
+    const int revision = version_ == "1.3" ? 2 : version_ == "1.4" ? 3 : 6;
     security_ = std::make_unique<StandardSecurity>(
-        version_ == "1.3" ? 2 : 3, user_password_, master_password_, denied_,
-        id_);
+        revision, user_password_, master_password_, denied_, id_);
     WipeString(user_password_);
     WipeString(master_password_);
     encrypt_ = writer_->Reserve();

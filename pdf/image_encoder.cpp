@@ -8,10 +8,10 @@
 #include <malloc.h>
 #endif
 
+#include "pdf/cipher.h"
 #include "pdf/deflate.h"
 #include "pdf/image_writer.h"
 #include "pdf/pdflib.h"
-#include "pdf/rc4.h"
 
 namespace qb::pdf {
 namespace {
@@ -138,7 +138,7 @@ void ImageEncoder::Submit(int object, LoadedImage& image, int level,
   image.data.reset();
   for (auto& stream : job.streams) {
     stream->level = level;
-    if (security_) stream->key = security_->ObjectKey(stream->object);
+    if (security_) stream->cipher = security_->NewCipher(stream->object);
   }
 
   Queue(std::move(job));
@@ -150,13 +150,15 @@ bool ImageEncoder::SubmitEncoded(int object, LoadedImage& image) {
   s->object = object;
   s->dict = ImageDictionary(writer_, object, image, 0);
   s->level = -1;
+  s->cipher = security_->NewCipher(object);
   const uint64_t size = image.data->Size();
   if (std::vector<uint8_t>* held = image.data->Bytes()) {
     s->bytes = std::move(*held);
   } else if (size > 0 && writer_.CanFillGaps()) {
     s->gap = true;
     s->gap_size = size;
-    s->gap_at = writer_.WriteStreamGap(object, s->dict, size);
+    s->gap_at =
+        writer_.WriteStreamGap(object, s->dict, s->cipher->EncryptedSize(size));
     s->source = std::move(image.data);
   } else {
     if (!spare_.empty()) {
@@ -175,7 +177,6 @@ bool ImageEncoder::SubmitEncoded(int object, LoadedImage& image) {
     }
   }
   image.data.reset();
-  s->key = security_->ObjectKey(object);
   Job job;
   job.streams.push_back(std::move(s));
   Queue(std::move(job));
@@ -273,16 +274,25 @@ void ImageEncoder::ReadSource(Stream& s) {
 // ends, and a lane that frees up takes the next from the queue.
 void ImageEncoder::FillGaps(Stream* first) {
   struct Fill {
-    // Only encrypted copies leave gaps, so every stream here has a key.
-    explicit Fill(Stream& stream) : s(stream), rc4(s.key.data(), s.key.size()) {
-      std::fill(s.key.begin(), s.key.end(), 0);
-      chunk.resize(size_t(std::min<uint64_t>(s.gap_size, 1 << 16)));
+    // Only encrypted copies leave gaps, so every stream here has a cipher.
+    // The chunk is whole AES blocks, with room for the IV or the padding.
+    explicit Fill(Stream& stream, const Writer& writer) : s(stream) {
+      chunk.resize(size_t(std::min<uint64_t>(s.gap_size, 1 << 16)) + kAesBlock);
+      if (const size_t prefix = s.cipher->Prefix()) {
+        s.cipher->WritePrefix(chunk.data());
+        try {
+          writer.FillGap(s.gap_at, chunk.data(), prefix);
+        } catch (...) {
+          s.error = std::current_exception();
+        }
+        at = prefix;
+      }
     }
     bool Busy() const { return !s.error && done < s.gap_size; }
     Stream& s;
-    Rc4 rc4;
     std::vector<uint8_t> chunk;
-    uint64_t done = 0;
+    uint64_t done = 0;  // bytes read
+    uint64_t at = 0;    // bytes written
   };
   auto take = [this]() -> Stream* {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -293,6 +303,7 @@ void ImageEncoder::FillGaps(Stream* first) {
   };
   auto finish = [this](std::unique_ptr<Fill>& lane) {
     lane->s.source.reset();
+    lane->s.cipher.reset();
     {
       std::lock_guard<std::mutex> lock(mutex_);
       lane->s.done = true;
@@ -301,12 +312,12 @@ void ImageEncoder::FillGaps(Stream* first) {
     lane.reset();
   };
   std::unique_ptr<Fill> lanes[2];
-  lanes[0] = std::make_unique<Fill>(*first);
+  lanes[0] = std::make_unique<Fill>(*first, writer_);
   for (;;) {
     for (auto& lane : lanes) {
       if (lane && !lane->Busy()) finish(lane);
       if (!lane)
-        if (Stream* s = take()) lane = std::make_unique<Fill>(*s);
+        if (Stream* s = take()) lane = std::make_unique<Fill>(*s, writer_);
     }
     Fill* ready[2] = {nullptr, nullptr};
     size_t sizes[2] = {0, 0};
@@ -314,8 +325,8 @@ void ImageEncoder::FillGaps(Stream* first) {
     for (auto& lane : lanes) {
       if (!lane) continue;
       Fill& f = *lane;
-      const size_t size =
-          size_t(std::min<uint64_t>(f.chunk.size(), f.s.gap_size - f.done));
+      const size_t size = size_t(std::min<uint64_t>(f.chunk.size() - kAesBlock,
+                                                    f.s.gap_size - f.done));
       bool read = false;
       try {
         read = f.s.source->ReadRange(f.done, f.chunk.data(), size);
@@ -332,20 +343,26 @@ void ImageEncoder::FillGaps(Stream* first) {
       if (!lanes[0] && !lanes[1]) return;
       continue;  // lanes that failed end on the next round
     }
+    bool last[2] = {false, false};
+    size_t out[2] = {sizes[0], sizes[1]};
+    for (int i = 0; i < n; ++i)
+      last[i] = ready[i]->done + sizes[i] == ready[i]->s.gap_size;
     if (n == 2)
-      Rc4::ProcessPair(ready[0]->rc4, ready[0]->chunk.data(), sizes[0],
-                       ready[1]->rc4, ready[1]->chunk.data(), sizes[1]);
+      ObjectCipher::ProcessPair(*ready[0]->s.cipher, ready[0]->chunk.data(),
+                                out[0], last[0], *ready[1]->s.cipher,
+                                ready[1]->chunk.data(), out[1], last[1]);
     else
-      ready[0]->rc4.Process(ready[0]->chunk.data(), ready[0]->chunk.data(),
-                            sizes[0]);
+      out[0] = ready[0]->s.cipher->Process(ready[0]->chunk.data(), sizes[0],
+                                           last[0]);
     for (int i = 0; i < n; ++i) {
       Fill& f = *ready[i];
       try {
-        writer_.FillGap(f.s.gap_at + f.done, f.chunk.data(), sizes[i]);
+        writer_.FillGap(f.s.gap_at + f.at, f.chunk.data(), out[i]);
       } catch (...) {
         f.s.error = std::current_exception();
       }
       f.done += sizes[i];
+      f.at += out[i];
     }
   }
 }
@@ -353,21 +370,27 @@ void ImageEncoder::FillGaps(Stream* first) {
 void ImageEncoder::Encode(Stream& s) const {
   if (s.level < 0) {
     ReadSource(s);
-    if (!s.bytes.empty()) {
-      Rc4 rc4(s.key.data(), s.key.size());
-      rc4.Process(s.bytes.data(), s.bytes.data(), s.bytes.size());
-    }
-    std::fill(s.key.begin(), s.key.end(), 0);
+    s.cipher->EncryptAll(s.bytes);
+    s.cipher.reset();
     return;
   }
   if (s.predict_row) PredictLeft(s.bytes, s.predict_row, s.colors);
   s.encoded = DeflateWhole(s.bytes.data(), s.bytes.size(), s.level);
   if (buffers_) buffers_->Give(std::move(s.bytes));
   s.bytes = std::vector<uint8_t>();
-  if (!s.key.empty()) {
-    Rc4 rc4(s.key.data(), s.key.size());
-    rc4.Process(s.encoded.bytes.get(), s.encoded.bytes.get(), s.encoded.size);
-    std::fill(s.key.begin(), s.key.end(), 0);
+  if (s.cipher) {
+    const size_t size = s.encoded.size;
+    const size_t encrypted = size_t(s.cipher->EncryptedSize(size));
+    if (encrypted == size) {
+      s.cipher->EncryptAll(s.encoded.bytes.get(), size, s.encoded.bytes.get());
+    } else {
+      Deflated out;
+      out.bytes = std::make_unique<uint8_t[]>(encrypted);
+      out.size = encrypted;
+      s.cipher->EncryptAll(s.encoded.bytes.get(), size, out.bytes.get());
+      s.encoded = std::move(out);
+    }
+    s.cipher.reset();
   }
 }
 

@@ -74,8 +74,8 @@ class ImageEncoder {
     Deflated encoded;
     size_t predict_row = 0;  // row bytes when predicted, else 0
     int colors = 1;
-    int level = 6;             // -1: already encoded, only encrypted
-    std::vector<uint8_t> key;  // RC4 object key; empty when not encrypted
+    int level = 6;  // -1: already encoded, only encrypted
+    std::unique_ptr<ObjectCipher> cipher;  // null when not encrypted
     bool done = false;
     std::exception_ptr error;
   };

@@ -50,7 +50,8 @@ PdfPtr PDF_new();
 // existing target stays as it was.
 void PDF_delete(PdfPtr& p);
 
-// Keys: "compatibility" ("1.3"/"1.4"), "userpassword", "masterpassword",
+// Keys: "compatibility" ("1.3"/"1.4"/"2.0", which also picks the security
+// handler: RC4-40, RC4-128, AES-256), "userpassword", "masterpassword",
 // "permissions", "base", "openmode", "hidetoolbar", "hidemenubar",
 // "hidewindowui", "displaydoctitle", "openaction".
 void PDF_set_parameter(PDF* p, const std::string& key,

@@ -1,9 +1,16 @@
 #include "pdf/security.h"
 
+#include <nettle/aes.h>
+#include <nettle/cbc.h>
+#include <nettle/sha2.h>
+
 #include <algorithm>
+#include <cstring>
 #include <sstream>
 
 #include "pdf/md5.h"
+#include "pdf/pdflib.h"
+#include "pdf/random.h"
 #include "pdf/rc4.h"
 
 namespace qb::pdf {
@@ -44,6 +51,34 @@ void Rc4Rounds(int revision, const uint8_t* key, size_t key_size,
   }
 }
 
+const uint8_t* Bytes(const std::string& s) {
+  return reinterpret_cast<const uint8_t*>(s.data());
+}
+
+std::string RandomString(size_t size) {
+  std::string s(size, '\0');
+  RandomBytes(reinterpret_cast<uint8_t*>(s.data()), size);
+  return s;
+}
+
+// Revision 6 keeps the first 127 bytes of a password.
+std::string PreparedR6(const std::string& password) {
+  if (!AesPasswordAccepted(password))
+    throw PdfError(errnum::kBadParameter,
+                   "AES-256 passwords take printable ASCII characters only");
+  return password.substr(0, 127);
+}
+
+// UE and OE: the file key under a password's hash, CBC with a zero IV.
+std::string WrapKey(const std::string& hash, const std::vector<uint8_t>& key) {
+  Aes256Key wrapping(Bytes(hash));
+  uint8_t chain[kAesBlock] = {};
+  std::string out(key.begin(), key.end());
+  wrapping.EncryptCbc(chain, reinterpret_cast<uint8_t*>(out.data()),
+                      out.size());
+  return out;
+}
+
 struct Keyword {
   const char* word;
   uint32_t bit;
@@ -56,6 +91,11 @@ constexpr Keyword kKeywords[] = {
 };
 
 }  // namespace
+
+bool AesPasswordAccepted(const std::string& password) {
+  return std::all_of(password.begin(), password.end(),
+                     [](char c) { return c >= 0x20 && c <= 0x7E; });
+}
 
 bool ParsePermissions(const std::string& text, uint32_t& bits,
                       std::string* bad) {
@@ -148,25 +188,134 @@ std::string ComputeU(int revision, const std::vector<uint8_t>& key,
   return u;
 }
 
+// Algorithm 2.B.
+std::string HashR6(const std::string& password, const std::string& salt,
+                   const std::string& udata) {
+  uint8_t k[SHA512_DIGEST_SIZE];
+  size_t k_size = SHA256_DIGEST_SIZE;
+  {
+    sha256_ctx sha;
+    sha256_init(&sha);
+    sha256_update(&sha, password.size(), Bytes(password));
+    sha256_update(&sha, salt.size(), Bytes(salt));
+    sha256_update(&sha, udata.size(), Bytes(udata));
+    sha256_digest(&sha, SHA256_DIGEST_SIZE, k);
+  }
+  std::vector<uint8_t> k1, e;
+  for (int rounds = 1;; ++rounds) {
+    const size_t unit = password.size() + k_size + udata.size();
+    k1.resize(unit * 64);
+    std::memcpy(k1.data(), password.data(), password.size());
+    std::memcpy(k1.data() + password.size(), k, k_size);
+    std::memcpy(k1.data() + password.size() + k_size, udata.data(),
+                udata.size());
+    for (size_t i = 1; i < 64; ++i)
+      std::memcpy(k1.data() + i * unit, k1.data(), unit);
+    e.resize(k1.size());
+    aes128_ctx aes;
+    aes128_set_encrypt_key(&aes, k);
+    uint8_t iv[kAesBlock];
+    std::memcpy(iv, k + 16, kAesBlock);
+    cbc_aes128_encrypt(&aes, iv, k1.size(), e.data(), k1.data());
+    // The first 16 bytes as a big-endian number, mod 3: 256 is 1 mod 3.
+    unsigned sum = 0;
+    for (size_t i = 0; i < 16; ++i) sum += e[i];
+    switch (sum % 3) {
+      case 0: {
+        sha256_ctx sha;
+        sha256_init(&sha);
+        sha256_update(&sha, e.size(), e.data());
+        sha256_digest(&sha, k_size = SHA256_DIGEST_SIZE, k);
+        break;
+      }
+      case 1: {
+        sha384_ctx sha;
+        sha384_init(&sha);
+        sha384_update(&sha, e.size(), e.data());
+        sha384_digest(&sha, k_size = SHA384_DIGEST_SIZE, k);
+        break;
+      }
+      default: {
+        sha512_ctx sha;
+        sha512_init(&sha);
+        sha512_update(&sha, e.size(), e.data());
+        sha512_digest(&sha, k_size = SHA512_DIGEST_SIZE, k);
+        break;
+      }
+    }
+    std::memset(&aes, 0, sizeof aes);
+    if (rounds >= 64 && int(e.back()) <= rounds - 32) break;
+  }
+  std::string hash(reinterpret_cast<const char*>(k), 32);
+  Wipe(k1);
+  Wipe(e);
+  volatile uint8_t* wipe = k;
+  for (size_t i = 0; i < sizeof k; ++i) wipe[i] = 0;
+  return hash;
+}
+
 }  // namespace security_detail
 
 StandardSecurity::StandardSecurity(int revision,
                                    const std::string& user_password,
                                    const std::string& owner_password,
                                    uint32_t denied, const std::string& first_id)
-    : revision_(revision < 3 ? 2 : 3) {
+    : revision_(revision < 3   ? 2
+                : revision < 6 ? 3
+                               : 6) {
   uint32_t known = perm::kPrint | perm::kModify | perm::kCopy | perm::kAnnots;
   if (revision_ >= 3)
     known |=
         perm::kForms | perm::kAccessible | perm::kAssemble | perm::kHiresPrint;
   // Bits 1-2 are zero, every reserved bit one.
   p_ = int32_t(0xFFFFFFFCu & ~(denied & known));
+  if (revision_ == 6) {
+    InitR6(user_password, owner_password);
+    return;
+  }
   int key_bytes = revision_ >= 3 ? 16 : 5;
   o_ = security_detail::ComputeO(revision_, key_bytes, owner_password,
                                  user_password);
   key_ = security_detail::ComputeKey(revision_, key_bytes, user_password, o_,
                                      p_, first_id);
   u_ = security_detail::ComputeU(revision_, key_, first_id);
+}
+
+// Algorithms 8 to 10: a random file key, wrapped under each password.
+void StandardSecurity::InitR6(const std::string& user_password,
+                              const std::string& owner_password) {
+  using security_detail::HashR6;
+  std::string user = PreparedR6(user_password);
+  std::string owner =
+      PreparedR6(owner_password.empty() ? user_password : owner_password);
+  key_.resize(32);
+  RandomBytes(key_.data(), key_.size());
+  const std::string user_salts = RandomString(16);
+  const std::string owner_salts = RandomString(16);
+  std::string hash = HashR6(user, user_salts.substr(0, 8), "");
+  u_ = hash + user_salts;
+  Wipe(hash);
+  hash = HashR6(user, user_salts.substr(8), "");
+  ue_ = WrapKey(hash, key_);
+  Wipe(hash);
+  hash = HashR6(owner, owner_salts.substr(0, 8), u_);
+  o_ = hash + owner_salts;
+  Wipe(hash);
+  hash = HashR6(owner, owner_salts.substr(8), u_);
+  oe_ = WrapKey(hash, key_);
+  Wipe(hash);
+  Wipe(user);
+  Wipe(owner);
+
+  aes_ = std::make_unique<Aes256Key>(key_.data());
+  uint8_t perms[16];
+  const uint32_t up = uint32_t(p_);
+  for (int i = 0; i < 4; ++i) perms[i] = uint8_t(up >> (8 * i));
+  std::memset(perms + 4, 0xFF, 4);
+  std::memcpy(perms + 8, "Tadb", 4);  // T: metadata is encrypted too
+  RandomBytes(perms + 12, 4);
+  aes_->EncryptBlocks(perms, sizeof perms);
+  perms_.assign(reinterpret_cast<const char*>(perms), sizeof perms);
 }
 
 StandardSecurity::~StandardSecurity() { Wipe(key_); }
@@ -186,13 +335,22 @@ std::vector<uint8_t> StandardSecurity::ObjectKey(int object,
   return key;
 }
 
+std::unique_ptr<ObjectCipher> StandardSecurity::NewCipher(int object) const {
+  if (aes_) return std::make_unique<ObjectCipher>(*aes_);
+  std::vector<uint8_t> key = ObjectKey(object);
+  auto cipher = std::make_unique<ObjectCipher>(key);
+  Wipe(key);
+  return cipher;
+}
+
 std::string StandardSecurity::EncryptString(const std::string& bytes,
                                             int object) const {
-  std::string out = bytes;
-  if (out.empty()) return out;
-  std::vector<uint8_t> key = ObjectKey(object);
-  Rc4InPlace(key.data(), key.size(), out);
-  Wipe(key);
+  // Even an empty string gets its IV and a block of padding under AES.
+  if (bytes.empty() && !aes_) return bytes;
+  std::vector<uint8_t> data(bytes.begin(), bytes.end());
+  NewCipher(object)->EncryptAll(data);
+  std::string out(data.begin(), data.end());
+  Wipe(data);
   return out;
 }
 
@@ -207,8 +365,17 @@ std::string StandardSecurity::DictionaryBody() const {
     return out + ">";
   };
   std::string body = "/Filter /Standard ";
-  body += revision_ >= 3 ? "/V 2 /R 3 /Length 128" : "/V 1 /R 2";
+  if (revision_ == 6) {
+    body +=
+        "/V 5 /R 6 /Length 256 /CF << /StdCF << /AuthEvent /DocOpen /CFM "
+        "/AESV3 /Length 32 >> >> /StmF /StdCF /StrF /StdCF";
+  } else {
+    body += revision_ >= 3 ? "/V 2 /R 3 /Length 128" : "/V 1 /R 2";
+  }
   body += " /O " + hex(o_) + " /U " + hex(u_) + " /P " + std::to_string(p_);
+  if (revision_ == 6)
+    body += " /OE " + hex(oe_) + " /UE " + hex(ue_) + " /Perms " + hex(perms_) +
+            " /EncryptMetadata true";
   return body;
 }
 

@@ -1,10 +1,14 @@
-// The standard security handler of PDF 1.3/1.4: RC4 with a 40-bit key
-// (revision 2) or a 128-bit key (revision 3).
+// The standard security handler: RC4 with a 40-bit key (revision 2, PDF
+// 1.3) or a 128-bit key (revision 3, PDF 1.4), or AES-256 (revision 6, PDF
+// 2.0).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "pdf/cipher.h"
 
 namespace qb::pdf {
 
@@ -25,11 +29,17 @@ constexpr uint32_t kHiresPrint = 1u << 11;
 bool ParsePermissions(const std::string& text, uint32_t& bits,
                       std::string* bad = nullptr);
 
+// Revision 6 wants passwords as UTF-8 after SASLprep. Printable ASCII is
+// the part SASLprep leaves as it is, and the only part taken here: false
+// for anything else.
+bool AesPasswordAccepted(const std::string& password);
+
 class StandardSecurity {
  public:
-  // revision 2 (40-bit) or 3 (128-bit). `denied` are perm:: bits; those only
-  // revision 3 knows are ignored in revision 2. An empty owner password
-  // takes the user password.
+  // revision 2 (40-bit), 3 (128-bit) or 6 (AES-256). `denied` are perm::
+  // bits; those only revision 3 and later know are ignored in revision 2.
+  // An empty owner password takes the user password. Revision 6 raises
+  // PdfError(kBadParameter) for a password AesPasswordAccepted refuses.
   StandardSecurity(int revision, const std::string& user_password,
                    const std::string& owner_password, uint32_t denied,
                    const std::string& first_id);
@@ -41,20 +51,31 @@ class StandardSecurity {
   int32_t p() const { return p_; }
   const std::string& o() const { return o_; }
   const std::string& u() const { return u_; }
+  const std::string& oe() const { return oe_; }
+  const std::string& ue() const { return ue_; }
+  const std::string& perms() const { return perms_; }
   const std::vector<uint8_t>& file_key() const { return key_; }
 
   // Algorithm 3.1: the RC4 key for the strings and streams of one object.
+  // Revisions 2 and 3 only.
   std::vector<uint8_t> ObjectKey(int object, int generation = 0) const;
+  // The cipher of one string or stream of `object`.
+  std::unique_ptr<ObjectCipher> NewCipher(int object) const;
   std::string EncryptString(const std::string& bytes, int object) const;
   // The /Encrypt dictionary's entries, without the delimiters.
   std::string DictionaryBody() const;
 
  private:
+  void InitR6(const std::string& user_password,
+              const std::string& owner_password);
+
   int revision_;
   int32_t p_;
   std::string o_;
   std::string u_;
+  std::string oe_, ue_, perms_;  // revision 6
   std::vector<uint8_t> key_;
+  std::unique_ptr<Aes256Key> aes_;
 };
 
 // Algorithms 3.2 to 3.5, exposed for known-answer tests.
@@ -67,6 +88,11 @@ std::vector<uint8_t> ComputeKey(int revision, int key_bytes,
                                 int32_t p, const std::string& first_id);
 std::string ComputeU(int revision, const std::vector<uint8_t>& key,
                      const std::string& first_id);
+// Algorithm 2.B, revision 6's hash: 32 bytes. `password` is prepared and
+// at most 127 bytes, `salt` 8 bytes, `udata` the 48-byte /U for owner
+// hashes and empty for user hashes.
+std::string HashR6(const std::string& password, const std::string& salt,
+                   const std::string& udata);
 }  // namespace security_detail
 
 }  // namespace qb::pdf

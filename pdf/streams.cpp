@@ -152,21 +152,49 @@ void DeflateSink::Finish() {
   next_.Finish();
 }
 
-Rc4Sink::Rc4Sink(Sink& next, const std::vector<uint8_t>& key)
-    : next_(next), rc4_(key.data(), key.size()) {}
+CipherSink::CipherSink(Sink& next, std::unique_ptr<ObjectCipher> cipher)
+    : next_(next), cipher_(std::move(cipher)) {}
 
-void Rc4Sink::Write(const uint8_t* data, size_t size) {
-  while (size > 0) {
-    size_t take = std::min(size, sizeof buffer_);
-    rc4_.Process(data, buffer_, take);
-    next_.Write(buffer_, take);
-    data += take;
-    size -= take;
+void CipherSink::Start() {
+  started_ = true;
+  if (const size_t prefix = cipher_->Prefix()) {
+    cipher_->WritePrefix(buffer_);
+    next_.Write(buffer_, prefix);
   }
 }
 
+void CipherSink::Write(const uint8_t* data, size_t size) {
+  constexpr size_t kFull = sizeof buffer_ - kAesBlock;
+  if (!started_) Start();
+  while (size > 0) {
+    const size_t take = std::min(size, kFull - held_);
+    std::memcpy(buffer_ + held_, data, take);
+    held_ += take;
+    data += take;
+    size -= take;
+    if (held_ == kFull) {
+      next_.Write(buffer_, cipher_->Process(buffer_, held_, false));
+      held_ = 0;
+    }
+  }
+}
+
+void CipherSink::Finish() {
+  if (!finished_) {
+    finished_ = true;
+    if (!started_) Start();
+    next_.Write(buffer_, cipher_->Process(buffer_, held_, true));
+    held_ = 0;
+  }
+  next_.Finish();
+}
+
 void StreamChain::AddRc4(const std::vector<uint8_t>& key) {
-  stages_.push_back(std::make_unique<Rc4Sink>(*head_, key));
+  AddCipher(std::make_unique<ObjectCipher>(key));
+}
+
+void StreamChain::AddCipher(std::unique_ptr<ObjectCipher> cipher) {
+  stages_.push_back(std::make_unique<CipherSink>(*head_, std::move(cipher)));
   head_ = stages_.back().get();
 }
 

@@ -1,5 +1,5 @@
 // The stages a PDF stream passes through on its way to the file: deflate,
-// RC4, and the file itself, which counts bytes for /Length and the xref.
+// encryption, and the file itself, which counts bytes for /Length and the xref.
 #pragma once
 
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/rc4.h"
+#include "pdf/cipher.h"
 #include "pdf/sink.h"
 
 struct z_stream_s;
@@ -82,16 +82,23 @@ class DeflateSink : public Sink {
   bool finished_ = false;
 };
 
-class Rc4Sink : public Sink {
+// Encrypts with one object's cipher; AES blocks are gathered here, so
+// writes may be of any size.
+class CipherSink : public Sink {
  public:
-  Rc4Sink(Sink& next, const std::vector<uint8_t>& key);
+  CipherSink(Sink& next, std::unique_ptr<ObjectCipher> cipher);
   void Write(const uint8_t* data, size_t size) override;
-  void Finish() override { next_.Finish(); }
+  void Finish() override;
 
  private:
+  void Start();
+
   Sink& next_;
-  Rc4 rc4_;
-  uint8_t buffer_[4096];
+  std::unique_ptr<ObjectCipher> cipher_;
+  bool started_ = false, finished_ = false;
+  size_t held_ = 0;
+  // Room for the padding a last block gains.
+  uint8_t buffer_[4096 + kAesBlock];
 };
 
 // A chain of stages built front to back; Write to head(), then Finish().
@@ -99,6 +106,7 @@ class StreamChain {
  public:
   explicit StreamChain(Sink& tail) : head_(&tail) {}
   void AddRc4(const std::vector<uint8_t>& key);
+  void AddCipher(std::unique_ptr<ObjectCipher> cipher);
   void AddDeflate(int level);
   Sink& head() { return *head_; }
   void Finish() { head_->Finish(); }

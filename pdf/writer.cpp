@@ -113,11 +113,7 @@ Sink& Writer::BeginStream(int object, const std::string& dict, int level) {
   Raw(head);
   stream_start_ = file_->offset();
   stream_ = std::make_unique<StreamChain>(*file_);
-  if (security_) {
-    std::vector<uint8_t> key = security_->ObjectKey(object);
-    stream_->AddRc4(key);
-    std::fill(key.begin(), key.end(), 0);
-  }
+  if (security_) stream_->AddCipher(security_->NewCipher(object));
   if (level >= 0) stream_->AddDeflate(level);
   return stream_->head();
 }
@@ -174,17 +170,19 @@ void Writer::WriteMemoryStream(int object, const std::string& dict,
     size = packed.size;
     head += std::string(head.empty() ? "" : " ") + "/Filter /FlateDecode";
   }
-  std::vector<uint8_t> copy;  // only for the caller's bytes, which are const
-  if (security_ && size > 0) {
+  std::vector<uint8_t> copy;  // for the caller's bytes, which are const
+  // An empty stream still gets AES's IV and padding.
+  if (security_ && (size > 0 || security_->revision() == 6)) {
+    std::unique_ptr<ObjectCipher> cipher = security_->NewCipher(object);
+    const size_t encrypted = size_t(cipher->EncryptedSize(size));
     uint8_t* out = packed.bytes.get();
-    if (!out) {
-      copy.resize(size);
+    if (!out || encrypted != size) {
+      copy.resize(encrypted);
       out = copy.data();
     }
-    std::vector<uint8_t> key = security_->ObjectKey(object);
-    Rc4(key.data(), key.size()).Process(bytes, out, size);
-    std::fill(key.begin(), key.end(), 0);
+    cipher->EncryptAll(bytes, size, out);
     bytes = out;
+    size = encrypted;
   }
   WriteWholeStream(object, head, bytes, size);
 }

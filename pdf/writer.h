@@ -25,7 +25,7 @@ std::string Ref(int object);
 
 class Writer {
  public:
-  // version "1.3" or "1.4"; `security` may be null.
+  // version "1.3", "1.4" or "2.0".
   Writer(std::unique_ptr<FileSink> file, const std::string& version);
 
   void SetSecurity(const StandardSecurity* security) { security_ = security; }

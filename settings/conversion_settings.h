@@ -12,7 +12,8 @@ enum class PageRotation { deg0, deg90, deg180, deg270 };
 enum class MultipagePages { all, first, last };
 // Values are the deflate levels they stand for.
 enum class Compression { none = 0, best_speed = 1, high_speed = 6 };
-enum class SecurityLevel { none = 0, rc4_40 = 1, rc4_128 = 2 };
+// aes_256 is offered by the console front end and the library only.
+enum class SecurityLevel { none = 0, rc4_40 = 1, rc4_128 = 2, aes_256 = 3 };
 enum class OpenAction {
   fit_window,
   fit_width,
