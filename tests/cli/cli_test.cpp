@@ -22,6 +22,7 @@ TEST_F(CliTest, UsageErrorsBuildNothing) {
   test::WriteFile(dir_.File("pw-a"), "secret-a\n");
   test::WriteFile(dir_.File("pw-b"), "secret-b\r\n");
   test::WriteFile(dir_.File("pw-long"), std::string(129, 'p') + "\n");
+  test::WriteFile(dir_.File("pw-accent"), "secret-caf\xC3\xA9\n");
   std::filesystem::create_directory(dir_.File("other"));
   test::WriteTestJpeg(dir_.File("other/b.jpg"), 8, 8);
   test::WriteTestPng(dir_.File("other/a.png"), 8, 8);
@@ -54,6 +55,18 @@ TEST_F(CliTest, UsageErrorsBuildNothing) {
       {"--security rc4-128 --owner-password-file pw-long in", "128"},
       {"--security rc4-128 --owner-password-file missing in", "missing"},
       {"--owner-password-file pw-b in", "--security"},
+      {"--security aes-512 in",
+       "--security takes none, rc4-40, rc4-128 or aes-256"},
+      {"--security aes-256 in", "Please input the Owner Password!"},
+      {"--security aes-256 --user-password-file pw-a "
+       "--owner-password-file pw-a in",
+       "Please make them different!"},
+      {"--security aes-256 --owner-password-file pw-long in", "128"},
+      {"--security aes-256 --owner-password-file pw-accent in",
+       "aes-256 passwords take printable ASCII characters only"},
+      {"--security aes-256 --owner-password-file pw-a "
+       "--user-password-file pw-accent in",
+       "printable ASCII"},
       {"--fly in", "--fly"},
       {"--paper", "needs a value"},
       // Two PDFs of one name in --out-dir, from two folders or one.
@@ -312,17 +325,27 @@ TEST_F(CliTest, EncryptedDocument) {
   test::WriteTestJpeg(In("a.jpg"), 8, 8);
   test::WriteFile(dir_.File("user"), "open sesame\n");
   test::WriteFile(dir_.File("owner"), "owner word");
-  test::CommandResult r =
-      Cli("--security rc4-128 --user-password-file user --owner-password-file "
-          "owner --no-print --title Trip --page-mode thumbnails in");
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.err.find("sesame"), std::string::npos);
-  EXPECT_FALSE(ExaminePdf(In("a.pdf")).clean);
-  test::PdfFacts facts = ExaminePdf(In("a.pdf"), "open sesame");
-  EXPECT_TRUE(facts.clean);
-  EXPECT_EQ(facts.Info("Title"), "Trip");
-  EXPECT_NE(facts.Info("Encrypted").find("print:no"), std::string::npos)
-      << facts.info;
+  struct Case {
+    const char* level;
+    const char* algorithm;
+  } cases[] = {{"rc4-128", "RC4"}, {"aes-256", "AES-256"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    test::CommandResult r =
+        Cli(std::string("--overwrite --security ") + c.level +
+            " --user-password-file user --owner-password-file "
+            "owner --no-print --title Trip --page-mode thumbnails in");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err.find("sesame"), std::string::npos);
+    EXPECT_FALSE(ExaminePdf(In("a.pdf")).clean);
+    test::PdfFacts facts = ExaminePdf(In("a.pdf"), "open sesame");
+    EXPECT_TRUE(facts.clean);
+    EXPECT_EQ(facts.Info("Title"), "Trip");
+    EXPECT_NE(facts.Info("Encrypted").find("print:no"), std::string::npos)
+        << facts.info;
+    EXPECT_NE(facts.Info("Encrypted").find(c.algorithm), std::string::npos)
+        << facts.info;
+  }
 }
 
 TEST_F(CliTest, UnsupportedFileQuestion) {

@@ -68,6 +68,18 @@ TEST(DocumentOptionsTest, SecurityCases) {
         "permissions=noprint nomodify nocopy noannots noassemble "
         "noaccessible noforms nohiresprint "},
        {}},
+      {"aes_256 owner and all eight flags",
+       [](ConversionSettings& s) {
+         s.security_level = SecurityLevel::aes_256;
+         s.use_user_password = s.use_master_password = true;
+         s.user_password = "u";
+         s.master_password = "own";
+         AllEightFlags(s);
+       },
+       {"compatibility=2.0", "userpassword=u", "masterpassword=own",
+        "permissions=noprint nomodify nocopy noannots noassemble "
+        "noaccessible noforms nohiresprint "},
+       {}},
       {"rc4_40 all eight flags keeps the first four",
        [](ConversionSettings& s) {
          s.security_level = SecurityLevel::rc4_40;

@@ -1,4 +1,7 @@
-// Known-answer tests for MD5 and RC4, and the stream stages around them.
+// Known-answer tests for MD5, RC4 and AES-256-CBC, and the stream stages
+// around them.
+#include <nettle/aes.h>
+#include <nettle/cbc.h>
 #include <zlib.h>
 
 #include <gtest/gtest.h>
@@ -7,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "pdf/cipher.h"
 #include "pdf/md5.h"
 #include "pdf/rc4.h"
 #include "pdf/streams.h"
@@ -190,6 +194,141 @@ TEST(StreamChainTest, DeflateThenRc4RoundTrips) {
       EXPECT_EQ(size, data.size());
       EXPECT_EQ(back, data);
     }
+  }
+}
+
+std::vector<uint8_t> FromHex(const std::string& hex) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+// NIST SP 800-38A, F.2.5 (CBC-AES256.Encrypt).
+TEST(AesTest, Sp800_38aCbcVectors) {
+  const std::vector<uint8_t> key = FromHex(
+      "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4");
+  const std::vector<uint8_t> plain = FromHex(
+      "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
+      "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710");
+  const std::string cipher =
+      "f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
+      "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b";
+  const std::vector<uint8_t> iv = FromHex("000102030405060708090a0b0c0d0e0f");
+  Aes256Key aes(key.data());
+  std::vector<uint8_t> one = plain;
+  uint8_t chain[kAesBlock];
+  std::copy(iv.begin(), iv.end(), chain);
+  aes.EncryptCbc(chain, one.data(), one.size());
+  EXPECT_EQ(Hex(one.data(), one.size()), cipher);
+  EXPECT_EQ(Hex(chain, kAesBlock), cipher.substr(cipher.size() - 32));
+  // Two chains at once, the second a block behind.
+  std::vector<uint8_t> a = plain, b = plain;
+  uint8_t a_chain[kAesBlock], b_chain[kAesBlock];
+  std::copy(iv.begin(), iv.end(), a_chain);
+  std::copy(iv.begin(), iv.end(), b_chain);
+  aes.EncryptCbc(b_chain, b.data(), kAesBlock);
+  aes.EncryptCbcPair(a_chain, a.data(), b_chain, b.data() + kAesBlock,
+                     3 * kAesBlock);
+  aes.EncryptCbc(a_chain, a.data() + 3 * kAesBlock, kAesBlock);
+  EXPECT_EQ(Hex(a.data(), a.size()), cipher);
+  EXPECT_EQ(Hex(b.data(), b.size()), cipher);
+}
+
+// Undoes ObjectCipher's AES: IV first, PKCS#7 padding last. Fails the
+// test on a malformed text.
+std::vector<uint8_t> AesDecrypt(const std::vector<uint8_t>& key,
+                                const std::string& text) {
+  std::vector<uint8_t> out;
+  if (text.size() < 2 * kAesBlock || text.size() % kAesBlock != 0) {
+    ADD_FAILURE() << "size " << text.size();
+    return out;
+  }
+  aes256_ctx ctx;
+  aes256_set_decrypt_key(&ctx, key.data());
+  uint8_t iv[kAesBlock];
+  std::copy(text.begin(), text.begin() + kAesBlock, iv);
+  out.resize(text.size() - kAesBlock);
+  cbc_decrypt(&ctx, reinterpret_cast<nettle_cipher_func*>(aes256_decrypt),
+              kAesBlock, iv, out.size(), out.data(),
+              reinterpret_cast<const uint8_t*>(text.data()) + kAesBlock);
+  const uint8_t pad = out.back();
+  EXPECT_TRUE(pad >= 1 && pad <= kAesBlock) << int(pad);
+  for (size_t i = 0; i < pad && i < out.size(); ++i)
+    EXPECT_EQ(out[out.size() - 1 - i], pad);
+  out.resize(out.size() - std::min<size_t>(pad, out.size()));
+  return out;
+}
+
+TEST(StreamChainTest, AesWithOddChunksRoundTrips) {
+  const std::vector<uint8_t> key = Pattern(32);
+  Aes256Key aes(key.data());
+  for (size_t size : {0, 1, 15, 16, 17, 4096, 4112, 20000}) {
+    const std::vector<uint8_t> data = Pattern(size);
+    std::string first_iv;
+    for (size_t chunk : {1, 7, 16, 4095, 4097, 20000}) {
+      StringSink out;
+      StreamChain chain(out);
+      chain.AddCipher(std::make_unique<ObjectCipher>(aes));
+      WriteInChunks(chain.head(), data, chunk);
+      chain.Finish();
+      const std::string& text = out.bytes();
+      EXPECT_EQ(text.size(), (size / kAesBlock + 2) * kAesBlock);
+      EXPECT_EQ(AesDecrypt(key, text), data)
+          << "size " << size << " chunk " << chunk;
+      // Every stream draws its own IV.
+      EXPECT_NE(text.substr(0, kAesBlock), first_iv);
+      if (first_iv.empty()) first_iv = text.substr(0, kAesBlock);
+    }
+  }
+}
+
+// The workers' pairs: whole blocks then a padded end, in parts, for two
+// texts of different lengths.
+TEST(ObjectCipherTest, AesPairInPartsRoundTrips) {
+  const std::vector<uint8_t> key = Pattern(32);
+  Aes256Key aes(key.data());
+  for (auto [size_a, size_b] : {std::pair<size_t, size_t>{1000, 333},
+                                {4096, 4096},
+                                {0, 70000},
+                                {48, 47}}) {
+    const std::vector<uint8_t> plain_a = Pattern(size_a),
+                               plain_b = Pattern(size_b + 3);
+    ObjectCipher a(aes), b(aes);
+    std::string text_a(kAesBlock, '\0'), text_b(kAesBlock, '\0');
+    a.WritePrefix(reinterpret_cast<uint8_t*>(text_a.data()));
+    b.WritePrefix(reinterpret_cast<uint8_t*>(text_b.data()));
+    const size_t part = 1024;
+    for (size_t at = 0;; at += part) {
+      const bool a_open = at <= size_a, b_open = at <= size_b + 3;
+      if (!a_open && !b_open) break;
+      std::vector<uint8_t> ca, cb;
+      size_t na = 0, nb = 0;
+      bool la = false, lb = false;
+      if (a_open) {
+        na = std::min(part, size_a - at);
+        la = at + part > size_a;
+        ca.assign(plain_a.begin() + long(at), plain_a.begin() + long(at + na));
+        ca.resize(na + kAesBlock);
+      }
+      if (b_open) {
+        nb = std::min(part, size_b + 3 - at);
+        lb = at + part > size_b + 3;
+        cb.assign(plain_b.begin() + long(at), plain_b.begin() + long(at + nb));
+        cb.resize(nb + kAesBlock);
+      }
+      if (a_open && b_open) {
+        ObjectCipher::ProcessPair(a, ca.data(), na, la, b, cb.data(), nb, lb);
+      } else if (a_open) {
+        na = a.Process(ca.data(), na, la);
+      } else {
+        nb = b.Process(cb.data(), nb, lb);
+      }
+      text_a.append(ca.begin(), ca.begin() + long(na));
+      text_b.append(cb.begin(), cb.begin() + long(nb));
+    }
+    EXPECT_EQ(AesDecrypt(key, text_a), plain_a) << size_a;
+    EXPECT_EQ(AesDecrypt(key, text_b), plain_b) << size_b;
   }
 }
 

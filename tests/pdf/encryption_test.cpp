@@ -2,6 +2,7 @@
 // decrypting our files.
 #include <gtest/gtest.h>
 
+#include <nettle/aes.h>
 #include <png.h>
 
 #include <filesystem>
@@ -55,6 +56,7 @@ class EncryptionTest : public ::testing::Test {
   bool Opens(const std::string& password) {
     return test::QpdfCheck(path_, nullptr, password);
   }
+  void CheckStringsAndStreams(const std::string& version);
 
   test::FixedClock clock_;
   test::TempDir dir_;
@@ -77,7 +79,7 @@ TEST_F(EncryptionTest, Rc40UserPasswordIsRequired) {
 }
 
 TEST_F(EncryptionTest, EitherPasswordOpens) {
-  for (const char* version : {"1.3", "1.4"}) {
+  for (const char* version : {"1.3", "1.4", "2.0"}) {
     Write(version, "user", "owner", "noprint");
     EXPECT_FALSE(Opens("")) << version;
     EXPECT_TRUE(Opens("user")) << version;
@@ -121,7 +123,14 @@ TEST_F(EncryptionTest, Rc40IgnoresTheFourNewerKeywords) {
 }
 
 TEST_F(EncryptionTest, StringsAndStreamsAreEncrypted) {
-  Write("1.4", "user", "", "");
+  for (const char* version : {"1.4", "2.0"}) {
+    SCOPED_TRACE(version);
+    CheckStringsAndStreams(version);
+  }
+}
+
+void EncryptionTest::CheckStringsAndStreams(const std::string& version) {
+  Write(version, "user", "", "");
   std::string bytes = test::ReadFile(path_);
   EXPECT_EQ(bytes.find("Secret title"), std::string::npos);
   EXPECT_EQ(bytes.find("secret.example"), std::string::npos);
@@ -141,6 +150,152 @@ TEST_F(EncryptionTest, StringsAndStreamsAreEncrypted) {
   EXPECT_EQ(r.R(10, y), 40);
   EXPECT_EQ(r.G(10, y), 30);
   EXPECT_EQ(r.B(10, y), 200);
+}
+
+// Revision 6: the file key wrapped under each password, its own header
+// version, and every restriction as qpdf reads it back.
+TEST_F(EncryptionTest, Aes256OpensWithEitherPasswordOnly) {
+  Write("2.0", "user", "owner", kAllKeywords);
+  EXPECT_EQ(test::ReadFile(path_).substr(0, 8), "%PDF-2.0");
+  EXPECT_FALSE(Opens(""));
+  EXPECT_FALSE(Opens("wrong"));
+  EXPECT_FALSE(Opens("use"));
+  std::string report;
+  EXPECT_TRUE(test::QpdfCheck(path_, &report, "user")) << report;
+  EXPECT_TRUE(test::QpdfCheck(path_, &report, "owner")) << report;
+  const std::string shown = ShowEncryption("owner");
+  EXPECT_NE(shown.find("R = 6\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("P = -3904\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Supplied password is owner password"),
+            std::string::npos);
+  EXPECT_NE(shown.find("stream encryption method: AESv3"), std::string::npos);
+  EXPECT_NE(shown.find("string encryption method: AESv3"), std::string::npos);
+  EXPECT_EQ(shown.find(": allowed"), std::string::npos) << shown;
+  EXPECT_EQ(ShowEncryption("user").find("Supplied password is owner"),
+            std::string::npos);
+  if (test::HaveTool("pdfinfo")) {
+    for (const char* option : {"-upw user", "-opw owner"}) {
+      test::CommandResult r = test::RunCommand(
+          std::string("pdfinfo ") + option + " " + test::ShellQuote(path_));
+      EXPECT_EQ(r.exit_code, 0) << option;
+      EXPECT_NE(r.out.find("AES-256"), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("Title:           Secret title"), std::string::npos)
+          << r.out;
+    }
+    EXPECT_EQ(test::PdfInfo(path_), "");
+    EXPECT_EQ(test::PdfInfo(path_, "wrong"), "");
+  }
+  if (test::HaveTool("mutool")) {
+    for (const char* password : {"user", "owner"}) {
+      test::Raster r = test::RenderPage(path_, 1, 72, password);
+      ASSERT_EQ(r.width, 595) << password;
+      const int y = r.height - 40 + 5;
+      EXPECT_EQ(r.R(10, y), 40);
+      EXPECT_EQ(r.G(10, y), 30);
+      EXPECT_EQ(r.B(10, y), 200);
+    }
+    EXPECT_EQ(test::RenderPage(path_, 1, 72, "wrong").width, 0);
+    EXPECT_EQ(test::RenderPage(path_, 1, 72).width, 0);
+  }
+}
+
+TEST_F(EncryptionTest, Aes256RefusesPasswordsOutsidePrintableAscii) {
+  for (const char* password : {"caf\xC3\xA9", "tab\there", "line\n"}) {
+    int number = 0;
+    try {
+      Write("2.0", "", password, "");
+    } catch (const PdfError& e) {
+      number = e.number();
+    }
+    EXPECT_EQ(number, errnum::kBadParameter) << password;
+    EXPECT_FALSE(test::FileExists(path_));
+  }
+}
+
+// Algorithm 2.B against documents qpdf encrypted: each /U and /O begins
+// with the hash of its password and validation salt, /UE and /OE wrap the
+// file key qpdf reported (--show-encryption-key) under the hash with the
+// key salt, and /Perms holds /P.
+TEST(SecurityTest, Revision6MatchesQpdf) {
+  struct Case {
+    const char* user;
+    const char* owner;
+    const char* key;
+    const char* u;
+    const char* ue;
+    const char* o;
+    const char* oe;
+    const char* perms;
+  };
+  const Case kCases[] = {
+      {"user", "owner",
+       "2404ff218d6edca831b35f9bdc80f2df3eb9c49b1970531d03401a78f1c2b83e",
+       "692f58370be440fe2f2310865c04201d0fc3caf745e91fa942109a3b71ec9ac9"
+       "28e65ef163fd8de7cff26ec622fac3a5",
+       "7fce51d3100ba2d084ce17929f79a5c20e498f1cbbb8671fe3e26d6f6ad38e56",
+       "57c7d7b71ca607b8ee14bb42c1c250711812eeec1345ff6fabffca1103b93aa3"
+       "be1ea828a54274489b44765d0e05f889",
+       "608984730f92956e4e86028940f97384256e2fc45816592a01b8c1ebd9e3fe88",
+       "bd0ebf17cf8cc80da2f50d04e3458dba"},
+      {"a much longer user password, forty+ chars",
+       "Owner with 'quotes' & ~symbols! 0123456789",
+       "d56098d22e7d8cc7d5ad472cdde3296be17b545167759518bc4266850ba300c7",
+       "5da30bc3ed8c2413f83e341ecec9ff9296df68027ff3493e6dd3ee19e55122d1"
+       "5214885820eafe2df7a1b4083ff6bf5b",
+       "fc8887ecfc08634c842daa5c91809c6f325080590ba856e88747a2c949573f83",
+       "a3631424f43ed627e04137ce977e0b4d2633ab85b9187e5841c4db7d32f988ed"
+       "1b6badcc0d6d65e0bf049efed4b45fbb",
+       "a154682a8aafbf5cf12b36980d4a6d824312d8ea3062e25678db4a5d977df027",
+       "eddafb50f250b58d6cfdc31caf857464"},
+  };
+  auto bytes = [](const std::string& hex) {
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+      out += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+  };
+  auto wrap = [](const std::string& hash, const std::string& key) {
+    Aes256Key aes(reinterpret_cast<const uint8_t*>(hash.data()));
+    uint8_t chain[kAesBlock] = {};
+    std::string out = key;
+    aes.EncryptCbc(chain, reinterpret_cast<uint8_t*>(out.data()), out.size());
+    return out;
+  };
+  using security_detail::HashR6;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.user);
+    const std::string key = bytes(c.key), u = bytes(c.u), o = bytes(c.o);
+    EXPECT_EQ(HashR6(c.user, u.substr(32, 8), ""), u.substr(0, 32));
+    EXPECT_EQ(wrap(HashR6(c.user, u.substr(40, 8), ""), key), bytes(c.ue));
+    EXPECT_EQ(HashR6(c.owner, o.substr(32, 8), u), o.substr(0, 32));
+    EXPECT_EQ(wrap(HashR6(c.owner, o.substr(40, 8), u), key), bytes(c.oe));
+    aes256_ctx ctx;
+    aes256_set_decrypt_key(&ctx, reinterpret_cast<const uint8_t*>(key.data()));
+    std::string perms = bytes(c.perms);
+    auto* p = reinterpret_cast<uint8_t*>(perms.data());
+    aes256_decrypt(&ctx, kAesBlock, p, p);
+    EXPECT_EQ(perms.substr(0, 8),
+              std::string("\xFC\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 8));
+    EXPECT_EQ(perms.substr(9, 3), "adb");
+  }
+}
+
+TEST(SecurityTest, AesPasswordAccepted) {
+  struct Case {
+    const char* password;
+    bool accepted;
+  };
+  const Case kCases[] = {
+      {"", true},
+      {"plain words", true},
+      {" ~!\"#$%&'()*+,-./", true},
+      {"caf\xC3\xA9", false},
+      {"tab\t", false},
+      {"del\x7F", false},
+      {"\x01", false},
+  };
+  for (const Case& c : kCases)
+    EXPECT_EQ(AesPasswordAccepted(c.password), c.accepted) << c.password;
 }
 
 TEST(PermissionsTest, EachKeywordClearsItsBit) {
@@ -170,6 +325,8 @@ TEST(PermissionsTest, EachKeywordClearsItsBit) {
         << c.keywords;
     EXPECT_EQ(StandardSecurity(2, "", "o", bits, id).p(), c.p_rev2)
         << c.keywords;
+    EXPECT_EQ(StandardSecurity(6, "", "o", bits, id).p(), c.p_rev3)
+        << c.keywords;
   }
   uint32_t bits = 0;
   std::string bad;
@@ -189,6 +346,22 @@ TEST(SecurityTest, EncryptDictionaryShape) {
             std::string::npos);
   EXPECT_EQ(StandardSecurity(2, "u", "", 0, id).file_key().size(), 5u);
   EXPECT_EQ(StandardSecurity(3, "u", "", 0, id).file_key().size(), 16u);
+  StandardSecurity aes(6, "u", "", 0, id);
+  EXPECT_NE(aes.DictionaryBody().find(
+                "/Filter /Standard /V 5 /R 6 /Length 256 /CF << /StdCF << "
+                "/AuthEvent /DocOpen /CFM /AESV3 /Length 32 >> >> /StmF "
+                "/StdCF /StrF /StdCF /O <"),
+            std::string::npos);
+  EXPECT_EQ(aes.file_key().size(), 32u);
+  EXPECT_EQ(aes.u().size(), 48u);
+  EXPECT_EQ(aes.o().size(), 48u);
+  EXPECT_EQ(aes.ue().size(), 32u);
+  EXPECT_EQ(aes.oe().size(), 32u);
+  EXPECT_EQ(aes.perms().size(), 16u);
+  // A fresh file key and salts every time.
+  StandardSecurity again(6, "u", "", 0, id);
+  EXPECT_NE(again.file_key(), aes.file_key());
+  EXPECT_NE(again.u(), aes.u());
 }
 
 // The IDAT payloads of a PNG file, joined, and how many chunks held them.
@@ -232,7 +405,7 @@ TEST_F(EncryptionTest, CopiedImagesDecryptToTheirFileBytes) {
   payloads.push_back(IdatOf(png_bytes, &idat_chunks));
   ASSERT_GE(idat_chunks, 2);
 
-  for (const char* version : {"1.3", "1.4"}) {
+  for (const char* version : {"1.3", "1.4", "2.0"}) {
     SCOPED_TRACE(version);
     {
       PdfPtr p = PDF_new();

@@ -88,6 +88,7 @@ TEST(ConversionSettings, EnumerationsCarryTheirNumbers) {
   EXPECT_EQ(static_cast<int>(SecurityLevel::none), 0);
   EXPECT_EQ(static_cast<int>(SecurityLevel::rc4_40), 1);
   EXPECT_EQ(static_cast<int>(SecurityLevel::rc4_128), 2);
+  EXPECT_EQ(static_cast<int>(SecurityLevel::aes_256), 3);
 }
 
 TEST(ConversionSettings, AccessorHandsOutOneRecord) {
