@@ -454,14 +454,19 @@ TEST_F(BuildTest, EncryptionFollowsLevel) {
   settings_.user_password = "open sesame";
   settings_.master_password = "owner";
   settings_.title = "Holiday";
-  for (SecurityLevel level : {SecurityLevel::rc4_40, SecurityLevel::rc4_128}) {
-    settings_.security_level = level;
+  struct Case {
+    SecurityLevel level;
+    const char* version;
+  } cases[] = {{SecurityLevel::rc4_40, "1.3"},
+               {SecurityLevel::rc4_128, "1.4"},
+               {SecurityLevel::aes_256, "2.0"}};
+  for (const Case& c : cases) {
+    settings_.security_level = c.level;
     EXPECT_TRUE(Run().finished);
     EXPECT_FALSE(ExaminePdf(Pdf("a.pdf")).clean) << "needs the password";
     test::PdfFacts facts = ExaminePdf(Pdf("a.pdf"), "open sesame");
     EXPECT_TRUE(facts.clean);
-    EXPECT_EQ(facts.Info("PDF version"),
-              level == SecurityLevel::rc4_40 ? "1.3" : "1.4");
+    EXPECT_EQ(facts.Info("PDF version"), c.version);
     EXPECT_EQ(facts.Info("Title"), "Holiday");
     EXPECT_EQ(facts.Info("Creator"), "Quillbay Rezorira 1.5");
     EXPECT_EQ(facts.Info("Encrypted").substr(0, 3), "yes");
