@@ -283,6 +283,14 @@ TEST(StreamChainTest, AesWithOddChunksRoundTrips) {
   }
 }
 
+// `size` bytes of `data` from `at`, with room for padding after them.
+std::vector<uint8_t> Part(const std::vector<uint8_t>& data, size_t at,
+                          size_t size) {
+  std::vector<uint8_t> part(size + kAesBlock);
+  for (size_t i = 0; i < size; ++i) part[i] = data[at + i];
+  return part;
+}
+
 // The workers' pairs: whole blocks then a padded end, in parts, for two
 // texts of different lengths.
 TEST(ObjectCipherTest, AesPairInPartsRoundTrips) {
@@ -308,14 +316,12 @@ TEST(ObjectCipherTest, AesPairInPartsRoundTrips) {
       if (a_open) {
         na = std::min(part, size_a - at);
         la = at + part > size_a;
-        ca.assign(plain_a.begin() + long(at), plain_a.begin() + long(at + na));
-        ca.resize(na + kAesBlock);
+        ca = Part(plain_a, at, na);
       }
       if (b_open) {
         nb = std::min(part, size_b + 3 - at);
         lb = at + part > size_b + 3;
-        cb.assign(plain_b.begin() + long(at), plain_b.begin() + long(at + nb));
-        cb.resize(nb + kAesBlock);
+        cb = Part(plain_b, at, nb);
       }
       if (a_open && b_open) {
         ObjectCipher::ProcessPair(a, ca.data(), na, la, b, cb.data(), nb, lb);
