@@ -9,6 +9,7 @@
 
 #include "engine/naming.h"
 #include "pdf/security.h"
+#include "settings/setting_rules.h"
 
 namespace fs = std::filesystem;
 
@@ -80,11 +81,12 @@ bool Choose(const std::map<std::string, T>& choices, const std::string& text,
   return true;
 }
 
-bool ParseMm(const std::string& text, int& out) {
-  if (text.empty() || text.size() > 9) return false;
+// The console's spelling of a size: whole millimetres, digits only. Whether
+// the size is acceptable is the settings rule's to say.
+bool IsWholeMm(const std::string& text) {
+  if (text.empty()) return false;
   for (char c : text)
     if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-  out = std::atoi(text.c_str());
   return true;
 }
 
@@ -120,14 +122,15 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
     if (error.empty()) error = why;
     return false;
   };
-  auto text_field = [&](std::string& field, const char* name) {
-    return [&field, name, &fail](const std::string& v) {
-      if (v.size() > static_cast<size_t>(limits::kInfoText))
-        return fail(std::string(name) + " is longer than 255 bytes");
+  auto text_field = [](std::string& field) {
+    return [&field](const std::string& v) {
       field = v;
       return true;
     };
   };
+  PaperChoice paper{s.paper_rezorira, s.paper_index, s.custom_width_text,
+                    s.custom_height_text, s.rotation};
+  DocumentInfoChoice info{s.title, s.author, s.subject, s.keywords, s.base_url};
 
   using Setter = std::function<bool(const std::string&)>;
   const std::map<std::string, Setter> valued = {
@@ -151,8 +154,8 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
              "11x17", "folio", "executive", "envelope9", "envelope10"};
          for (int i = 0; i <= limits::kPaperIndexMax; ++i) {
            if (Lower(v) == kNames[i]) {
-             s.paper_rezorira = true;
-             s.paper_index = i;
+             paper.standard = true;
+             paper.list_index = i;
              return true;
            }
          }
@@ -161,18 +164,12 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
       {"--custom",
        [&](const std::string& v) {
          size_t x = Lower(v).find('x');
-         int w = 0, h = 0;
-         if (x == std::string::npos || !ParseMm(v.substr(0, x), w) ||
-             !ParseMm(v.substr(x + 1), h))
+         if (x == std::string::npos || !IsWholeMm(v.substr(0, x)) ||
+             !IsWholeMm(v.substr(x + 1)))
            return fail("--custom takes WIDTHxHEIGHT in whole millimetres");
-         if (w < limits::kCustomMmMin || w > limits::kCustomMmMax ||
-             h < limits::kCustomMmMin || h > limits::kCustomMmMax)
-           return fail("Custom paper size must between 2mm and 5000mm.");
-         s.paper_rezorira = false;
-         s.custom_width_mm = w;
-         s.custom_height_mm = h;
-         s.custom_width_text = std::to_string(w);
-         s.custom_height_text = std::to_string(h);
+         paper.standard = false;
+         paper.width_text = v.substr(0, x);
+         paper.height_text = v.substr(x + 1);
          return true;
        }},
       {"--rotate",
@@ -181,7 +178,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
                                       {"90", PageRotation::deg90},
                                       {"180", PageRotation::deg180},
                                       {"270", PageRotation::deg270}},
-                                     v, s.rotation) ||
+                                     v, paper.rotation) ||
                 fail("--rotate takes 0, 90, 180 or 270");
        }},
       {"--tiff-pages",
@@ -202,17 +199,11 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
                     "--tiff-compression takes none, best-speed or "
                     "high-speed");
        }},
-      {"--title", text_field(s.title, "--title")},
-      {"--author", text_field(s.author, "--author")},
-      {"--subject", text_field(s.subject, "--subject")},
-      {"--keywords", text_field(s.keywords, "--keywords")},
-      {"--base-url",
-       [&](const std::string& v) {
-         if (!text_field(s.base_url, "--base-url")(v)) return false;
-         // A bare scheme is no address, as in the settings dialog.
-         if (s.base_url == "http://") s.base_url.clear();
-         return true;
-       }},
+      {"--title", text_field(info.title)},
+      {"--author", text_field(info.author)},
+      {"--subject", text_field(info.subject)},
+      {"--keywords", text_field(info.keywords)},
+      {"--base-url", text_field(info.base_url)},
       {"--security",
        [&](const std::string& v) {
          return Choose<SecurityLevel>({{"none", SecurityLevel::none},
@@ -348,6 +339,12 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
     }
     setter->second(value);
   }
+  if (error.empty()) {
+    if (Verdict v = CommitPaper(paper, s)) fail(v->text);
+  }
+  if (error.empty()) {
+    if (Verdict v = CommitDocumentInfo(info, s)) fail(v->text);
+  }
   if (!error.empty() || options.help || options.version) {
     result.error = error;
     result.ok = error.empty();
@@ -380,26 +377,35 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
     if (have_user_file || have_owner_file)
       fail("password files need --security rc4-40, rc4-128 or aes-256");
   } else {
-    if (have_user_file && !ReadPasswordFile(user_file, s.user_password))
+    // One password per file; the file stands for its confirmation too.
+    SecurityChoice choice;
+    if (have_user_file && !ReadPasswordFile(user_file, choice.user))
       fail("cannot read " + user_file);
-    if (have_owner_file && !ReadPasswordFile(owner_file, s.master_password))
+    if (have_owner_file && !ReadPasswordFile(owner_file, choice.owner))
       fail("cannot read " + owner_file);
-    if (s.user_password.size() > static_cast<size_t>(limits::kPassword) ||
-        s.master_password.size() > static_cast<size_t>(limits::kPassword))
-      fail("a password is longer than 128 bytes");
-    if (s.master_password.empty()) fail("Please input the Owner Password!");
-    if (!s.user_password.empty() && s.user_password == s.master_password)
-      fail(
-          "The Owner Password you input is same with User Password. For the "
-          "sake of security, Please make them different!");
+    choice.level_index = static_cast<int>(s.security_level);
+    choice.use_user = !choice.user.empty();
+    // The owner password is what guards the permissions: always asked for.
+    choice.use_owner = true;
+    choice.user_confirm = choice.user;
+    choice.owner_confirm = choice.owner;
+    choice.no_print = s.no_print;
+    choice.no_modify = s.no_modify;
+    choice.no_copy = s.no_copy;
+    choice.no_annots = s.no_annots;
+    choice.no_assemble = s.no_assemble;
+    choice.no_accessible = s.no_accessible;
+    choice.no_forms = s.no_forms;
+    choice.no_hires_print = s.no_hires_print;
     if (s.security_level == SecurityLevel::aes_256 &&
-        !(pdf::AesPasswordAccepted(s.user_password) &&
-          pdf::AesPasswordAccepted(s.master_password)))
+        !(pdf::AesPasswordAccepted(choice.user) &&
+          pdf::AesPasswordAccepted(choice.owner)))
       fail(
           "aes-256 passwords take printable ASCII characters only (letters, "
           "digits, punctuation and space)");
-    s.use_master_password = true;
-    s.use_user_password = !s.user_password.empty();
+    if (error.empty()) {
+      if (Verdict v = CommitSecurity(choice, s)) fail(v->text);
+    }
   }
 
   result.error = error;
