@@ -3,6 +3,7 @@
 #include "dialogs/settings_sheet_win.h"
 
 #include <memory>
+#include <string>
 #include <type_traits>
 
 #include "dialogs/settings_pages_win.h"
@@ -110,8 +111,16 @@ void DrawTabLabel(HDC dc, HWND tab, COLORREF back) {
   shell::Selected font(dc, g_sheet->font.get());
   SetBkColor(dc, back);
   SetTextColor(dc, RGB(0, 0, 0));
-  DrawTextA(dc, kPages[i].label, -1, &r,
-            DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+  // The trailing blanks move the words left of centre; with a wider font
+  // they give way before the words would be cut.
+  std::string label = kPages[i].label;
+  SIZE extent{};
+  while (label.size() > 1 && label.back() == ' ' &&
+         GetTextExtentPoint32A(dc, label.c_str(),
+                               static_cast<int>(label.size()), &extent) &&
+         extent.cx > r.right - r.left)
+    label.pop_back();
+  DrawTextA(dc, label.c_str(), -1, &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
 }
 
 void DrawTabFace(HDC dc, HWND tab, bool hot) {
