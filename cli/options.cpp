@@ -389,14 +389,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
     choice.use_owner = true;
     choice.user_confirm = choice.user;
     choice.owner_confirm = choice.owner;
-    choice.no_print = s.no_print;
-    choice.no_modify = s.no_modify;
-    choice.no_copy = s.no_copy;
-    choice.no_annots = s.no_annots;
-    choice.no_assemble = s.no_assemble;
-    choice.no_accessible = s.no_accessible;
-    choice.no_forms = s.no_forms;
-    choice.no_hires_print = s.no_hires_print;
+    choice.TakePermissionsFrom(s);
     if (s.security_level == SecurityLevel::aes_256 &&
         !(pdf::AesPasswordAccepted(choice.user) &&
           pdf::AesPasswordAccepted(choice.owner)))

@@ -67,20 +67,12 @@ bool CommitDocumentInfoPage(HWND page) {
   choice.title = ItemText(page, IDC_INFO_TITLE);
   choice.keywords = ItemText(page, IDC_INFO_KEYWORDS);
   choice.base_url = ItemText(page, IDC_INFO_BASE_URL);
-  if (Verdict refused = CommitDocumentInfo(choice, Settings())) {
-    MessageBoxA(page, refused->text.c_str(), refused->caption.c_str(),
-                MB_ICONINFORMATION);
-    return false;
-  }
-  return true;
+  return Accepted(page, CommitDocumentInfo(choice, Settings()));
 }
 
 LRESULT CALLBACK DocumentInfoPageProc(HWND hwnd, UINT msg, WPARAM wp,
                                       LPARAM lp) {
-  LRESULT result = 0;
-  if (HandlePageMessage(hwnd, msg, wp, lp, &result)) return result;
-  if (msg == WM_COMMAND) return 0;
-  return DefDlgProcA(hwnd, msg, wp, lp);
+  return RunPage(hwnd, msg, wp, lp, nullptr);
 }
 
 }  // namespace qb::dialogs

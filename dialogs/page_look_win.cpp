@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dialogs/settings_sheet_win.h"
+#include "shell/flat_controls_win.h"
 #include "shell/frame_win.h"
 #include "shell/gdi_win.h"
 #include "shell/look_win.h"
@@ -36,10 +37,26 @@ void Paint(HWND page) {
   shell::DrawPanelFrame(page);
 }
 
+// A press, a system command or an application switch closes the menu
+// popups first.
+bool ClosesPopups(UINT msg) {
+  switch (msg) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+    case WM_SYSCOMMAND:
+    case WM_ACTIVATEAPP:
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool HandlePageMessage(HWND page, UINT msg, WPARAM wp, LPARAM lp,
                        LRESULT* result) {
+  if (ClosesPopups(msg)) shell::HideMenuPopups();
   auto it = Pages().find(page);
   if (it != Pages().end() &&
       shell::PanelColors(msg, wp, it->second.brushes, result))
@@ -67,16 +84,8 @@ bool HandlePageMessage(HWND page, UINT msg, WPARAM wp, LPARAM lp,
       *result = 0;
       return true;
     case WM_NCLBUTTONDOWN:
-      shell::HideMenuPopups();
       *result = 0;
       return true;
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_NCRBUTTONDOWN:
-    case WM_SYSCOMMAND:
-    case WM_ACTIVATEAPP:
-      shell::HideMenuPopups();
-      return false;
     case WM_CLOSE:
       // Alt+F4 on a page closes the whole sheet, as its close box does.
       CloseSettingsSheet();
@@ -84,6 +93,56 @@ bool HandlePageMessage(HWND page, UINT msg, WPARAM wp, LPARAM lp,
       return true;
   }
   (void)lp;
+  return false;
+}
+
+LRESULT RunPage(HWND page, UINT msg, WPARAM wp, LPARAM lp,
+                void (*on_command)(HWND page, int id)) {
+  LRESULT result = 0;
+  if (HandlePageMessage(page, msg, wp, lp, &result)) return result;
+  if (msg == WM_COMMAND) {
+    if (on_command) on_command(page, LOWORD(wp));
+    return 0;
+  }
+  return DefDlgProcA(page, msg, wp, lp);
+}
+
+bool Accepted(HWND page, const Verdict& verdict) {
+  if (!verdict) return true;
+  MessageBoxA(page, verdict->text.c_str(), verdict->caption.c_str(),
+              MB_ICONINFORMATION);
+  return false;
+}
+
+bool HandleFloatingDialogMessage(HWND dialog, UINT msg, WPARAM, LPARAM lp,
+                                 void (*close)(), LRESULT* result) {
+  if (ClosesPopups(msg)) shell::HideMenuPopups();
+  switch (msg) {
+    case WM_CREATE:
+      shell::AcquireSkinObjects();
+      return false;
+    case WM_DESTROY:
+      shell::ReleaseSkinObjects(dialog);
+      shell::ForgetWindow(dialog);
+      return false;
+    case WM_DRAWITEM:
+      if (!shell::DrawSkinnedItem(lp)) return false;
+      *result = TRUE;
+      return true;
+    case WM_MOVING:
+      shell::SnapWindowRect(reinterpret_cast<RECT*>(lp));
+      *result = TRUE;
+      return true;
+    case WM_CLOSE:
+      close();
+      *result = 0;
+      return true;
+    case WM_COMMAND:
+      // Enter and Esc reach the dialog default as IDOK and IDCANCEL; the
+      // skinned buttons act on their own.
+      *result = 0;
+      return true;
+  }
   return false;
 }
 

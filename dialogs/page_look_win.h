@@ -8,6 +8,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "settings/setting_rules.h"
+
 namespace qb::dialogs {
 
 // Handles a message every page treats alike; false when the page's own
@@ -15,6 +17,22 @@ namespace qb::dialogs {
 // destruction).
 bool HandlePageMessage(HWND page, UINT msg, WPARAM wp, LPARAM lp,
                        LRESULT* result);
+
+// The procedure of a page: the shared messages, then its commands to
+// on_command (null for a page that reacts to none), then the dialog default.
+LRESULT RunPage(HWND page, UINT msg, WPARAM wp, LPARAM lp,
+                void (*on_command)(HWND page, int id));
+
+// Shows a refused commit in its box, owned by the page; true when accepted.
+bool Accepted(HWND page, const Verdict& verdict);
+
+// Messages the two floating dialogs (the sheet, Project Options) treat
+// alike: skin objects over their life, skinned buttons drawn, snapping while
+// dragged, popups hidden on a press, commands left to the skinned buttons,
+// the close box calling close. False when the dialog's own procedure is to
+// see the message (also after the common part of creation and destruction).
+bool HandleFloatingDialogMessage(HWND dialog, UINT msg, WPARAM wp, LPARAM lp,
+                                 void (*close)(), LRESULT* result);
 
 // Edits that get a one-pixel frame drawn around them by the page.
 void FrameEdits(HWND page, std::initializer_list<int> ids);

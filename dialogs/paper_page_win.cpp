@@ -42,6 +42,12 @@ void EnableSizeControls(HWND page, bool standard) {
   EnableItems(page, {IDC_CUSTOM_WIDTH, IDC_CUSTOM_HEIGHT}, !standard);
 }
 
+// Clicks only switch what can be edited; nothing is stored before Ok.
+void OnPaperCommand(HWND page, int id) {
+  if (id == IDC_PAPER_STANDARD) EnableSizeControls(page, true);
+  if (id == IDC_PAPER_CUSTOM) EnableSizeControls(page, false);
+}
+
 }  // namespace
 
 void LoadPaperPage(HWND page) {
@@ -71,24 +77,11 @@ bool CommitPaperPage(HWND page) {
            {IsChecked(page, IDC_ROTATE_90), PageRotation::deg90},
            {IsChecked(page, IDC_ROTATE_180), PageRotation::deg180}})
           .value_or(PageRotation::deg270);
-  if (Verdict refused = CommitPaper(choice, Settings())) {
-    MessageBoxA(page, refused->text.c_str(), refused->caption.c_str(),
-                MB_ICONINFORMATION);
-    return false;
-  }
-  return true;
+  return Accepted(page, CommitPaper(choice, Settings()));
 }
 
 LRESULT CALLBACK PaperPageProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  LRESULT result = 0;
-  if (HandlePageMessage(hwnd, msg, wp, lp, &result)) return result;
-  if (msg == WM_COMMAND) {
-    // Clicks only switch what can be edited; nothing is stored before Ok.
-    if (LOWORD(wp) == IDC_PAPER_STANDARD) EnableSizeControls(hwnd, true);
-    if (LOWORD(wp) == IDC_PAPER_CUSTOM) EnableSizeControls(hwnd, false);
-    return 0;
-  }
-  return DefDlgProcA(hwnd, msg, wp, lp);
+  return RunPage(hwnd, msg, wp, lp, OnPaperCommand);
 }
 
 }  // namespace qb::dialogs

@@ -3,7 +3,6 @@
 #include "dialogs/page_look_win.h"
 #include "resources/resource.h"
 #include "settings/setting_rules.h"
-#include "shell/flat_controls_win.h"
 #include "shell/frame_win.h"
 #include "shell/look_win.h"
 
@@ -60,39 +59,13 @@ void OpenProjectOptions() {
 }
 
 LRESULT CALLBACK ProjectOptionsProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  LRESULT colors = 0;
-  if (g_brushes.panel && shell::PanelColors(msg, wp, g_brushes, &colors))
-    return colors;
-  switch (msg) {
-    case WM_CREATE:
-      g_brushes.Create();
-      shell::AcquireSkinObjects();
-      break;
-    case WM_DESTROY:
-      shell::ReleaseSkinObjects(hwnd);
-      g_brushes = shell::PanelBrushes{};
-      shell::ForgetWindow(hwnd);
-      break;
-    case WM_DRAWITEM:
-      if (shell::DrawSkinnedItem(lp)) return TRUE;
-      break;
-    case WM_MOVING:
-      shell::SnapWindowRect(reinterpret_cast<RECT*>(lp));
-      return TRUE;
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_NCLBUTTONDOWN:
-    case WM_NCRBUTTONDOWN:
-    case WM_SYSCOMMAND:
-    case WM_ACTIVATEAPP:
-      shell::HideMenuPopups();
-      break;
-    case WM_CLOSE:
-      Close();
-      return 0;
-    case WM_COMMAND:
-      return 0;
-  }
+  LRESULT result = 0;
+  if (g_brushes.panel && shell::PanelColors(msg, wp, g_brushes, &result))
+    return result;
+  if (HandleFloatingDialogMessage(hwnd, msg, wp, lp, Close, &result))
+    return result;
+  if (msg == WM_CREATE) g_brushes.Create();
+  if (msg == WM_DESTROY) g_brushes = shell::PanelBrushes{};
   return DefDlgProcA(hwnd, msg, wp, lp);
 }
 

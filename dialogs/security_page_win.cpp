@@ -110,22 +110,11 @@ bool CommitSecurityPage(HWND page) {
   choice.owner = ItemText(page, IDC_OWNER_PASSWORD);
   choice.owner_confirm = ItemText(page, IDC_OWNER_CONFIRM);
   for (const FlagBox& f : kFlags) choice.*f.choice = IsChecked(page, f.id);
-  if (Verdict refused = CommitSecurity(choice, Settings())) {
-    MessageBoxA(page, refused->text.c_str(), refused->caption.c_str(),
-                MB_ICONINFORMATION);
-    return false;
-  }
-  return true;
+  return Accepted(page, CommitSecurity(choice, Settings()));
 }
 
 LRESULT CALLBACK SecurityPageProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  LRESULT result = 0;
-  if (HandlePageMessage(hwnd, msg, wp, lp, &result)) return result;
-  if (msg == WM_COMMAND) {
-    OnCommand(hwnd, LOWORD(wp));
-    return 0;
-  }
-  return DefDlgProcA(hwnd, msg, wp, lp);
+  return RunPage(hwnd, msg, wp, lp, OnCommand);
 }
 
 }  // namespace qb::dialogs

@@ -3,11 +3,12 @@
 #include "dialogs/settings_sheet_win.h"
 
 #include <memory>
+#include <string>
 #include <type_traits>
 
+#include "dialogs/page_look_win.h"
 #include "dialogs/settings_pages_win.h"
 #include "resources/resource.h"
-#include "shell/flat_controls_win.h"
 #include "shell/frame_win.h"
 #include "shell/gdi_win.h"
 #include "shell/look_win.h"
@@ -110,8 +111,16 @@ void DrawTabLabel(HDC dc, HWND tab, COLORREF back) {
   shell::Selected font(dc, g_sheet->font.get());
   SetBkColor(dc, back);
   SetTextColor(dc, RGB(0, 0, 0));
-  DrawTextA(dc, kPages[i].label, -1, &r,
-            DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+  // The trailing blanks move the words left of centre; with a wider font
+  // they give way before the words would be cut.
+  std::string label = kPages[i].label;
+  SIZE extent{};
+  while (label.size() > 1 && label.back() == ' ' &&
+         GetTextExtentPoint32A(dc, label.c_str(),
+                               static_cast<int>(label.size()), &extent) &&
+         extent.cx > r.right - r.left)
+    label.pop_back();
+  DrawTextA(dc, label.c_str(), -1, &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
 }
 
 void DrawTabFace(HDC dc, HWND tab, bool hot) {
@@ -332,21 +341,21 @@ void OpenPdfSettingsSheet() {
 }
 
 LRESULT CALLBACK SettingsSheetProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT result = 0;
+  if (HandleFloatingDialogMessage(hwnd, msg, wp, lp, CloseSettingsSheet,
+                                  &result))
+    return result;
   switch (msg) {
     case WM_CREATE:
-      shell::AcquireSkinObjects();
       CreateControls(hwnd);
       break;
     case WM_DESTROY:
-      shell::ReleaseSkinObjects(hwnd);
       g_sheet.reset();
-      shell::ForgetWindow(hwnd);
       break;
     case WM_PAINT:
       PaintSheet(hwnd);
       return 0;
     case WM_DRAWITEM: {
-      if (shell::DrawSkinnedItem(lp)) return TRUE;
       auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
       if (dis && TabIndex(dis->hwndItem) >= 0) {
         DrawTabFace(dis->hDC, dis->hwndItem, false);
@@ -356,28 +365,10 @@ LRESULT CALLBACK SettingsSheetProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_CTLCOLORDLG:
       return GetClassLongPtrA(hwnd, GCLP_HBRBACKGROUND);
-    case WM_MOVING:
-      shell::SnapWindowRect(reinterpret_cast<RECT*>(lp));
-      return TRUE;
     case WM_MOVE:
       for (int i = 0; i < kPageCount; ++i)
         if (HWND page = PageWindow(i)) PlacePage(page);
       break;
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_NCLBUTTONDOWN:
-    case WM_NCRBUTTONDOWN:
-    case WM_SYSCOMMAND:
-    case WM_ACTIVATEAPP:
-      shell::HideMenuPopups();
-      break;
-    case WM_CLOSE:
-      CloseSettingsSheet();
-      return 0;
-    case WM_COMMAND:
-      // Enter and Esc reach the dialog default as IDOK and IDCANCEL; the
-      // skinned buttons act on their own.
-      return 0;
   }
   return DefDlgProcA(hwnd, msg, wp, lp);
 }

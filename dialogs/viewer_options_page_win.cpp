@@ -54,10 +54,7 @@ bool CommitViewerOptionsPage(HWND page) {
 
 LRESULT CALLBACK ViewerOptionsPageProc(HWND hwnd, UINT msg, WPARAM wp,
                                        LPARAM lp) {
-  LRESULT result = 0;
-  if (HandlePageMessage(hwnd, msg, wp, lp, &result)) return result;
-  if (msg == WM_COMMAND) return 0;
-  return DefDlgProcA(hwnd, msg, wp, lp);
+  return RunPage(hwnd, msg, wp, lp, nullptr);
 }
 
 }  // namespace qb::dialogs

@@ -102,6 +102,17 @@ SecurityChoice::~SecurityChoice() {
     WipeString(*secret);
 }
 
+void SecurityChoice::TakePermissionsFrom(const ConversionSettings& s) {
+  no_print = s.no_print;
+  no_modify = s.no_modify;
+  no_copy = s.no_copy;
+  no_annots = s.no_annots;
+  no_assemble = s.no_assemble;
+  no_accessible = s.no_accessible;
+  no_forms = s.no_forms;
+  no_hires_print = s.no_hires_print;
+}
+
 bool HasExtendedPermissions(SecurityLevel level) {
   return level == SecurityLevel::rc4_128 || level == SecurityLevel::aes_256;
 }

@@ -63,6 +63,8 @@ struct SecurityChoice {
   bool no_print = false, no_modify = false, no_copy = false, no_annots = false;
   bool no_assemble = false, no_accessible = false, no_forms = false,
        no_hires_print = false;
+  // The eight permission boxes as a record has them.
+  void TakePermissionsFrom(const ConversionSettings& s);
   SecurityChoice() = default;
   SecurityChoice(const SecurityChoice&) = delete;
   SecurityChoice& operator=(const SecurityChoice&) = delete;

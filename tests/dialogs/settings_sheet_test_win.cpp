@@ -6,6 +6,7 @@
 
 #include "resources/resource.h"
 #include "settings/conversion_settings.h"
+#include "shell/look_win.h"
 #include "tests/dialogs/dialogs_fixture_win.h"
 
 namespace {
@@ -239,6 +240,31 @@ TEST_F(SettingsSheet, CloseBoxAndAltF4OnAPageCommitNothing) {
     EXPECT_EQ(Settings().title, "");
     EXPECT_TRUE(IsWindow(shell::MainWindow()));
   }
+}
+
+TEST_F(SettingsSheet, StripAndTabsDrawTheirLookAndHoverLightsTheTab) {
+  Open();
+  HWND sheet = Sheet();
+  HWND tab = GetDlgItem(sheet, IDC_TAB_SECURITY);
+  RECT t;
+  GetWindowRect(tab, &t);
+  MapWindowPoints(nullptr, sheet, reinterpret_cast<POINT*>(&t), 2);
+  // The strip below its icons, a tab's edge and the left pane.
+  auto strip = [&] { return qb::test::ClientPixel(sheet, 12, 300); };
+  auto tab_edge = [&] {
+    return qb::test::ClientPixel(sheet, t.left, t.top + 10);
+  };
+  EXPECT_TRUE(qb::test::PollFor([&] { return strip() == 0xE3DFE0; }, 3000))
+      << std::hex << strip();
+  EXPECT_TRUE(
+      qb::test::PollFor([&] { return tab_edge() == shell::ColorFace; }, 3000))
+      << std::hex << tab_edge();
+  SendMessageA(tab, WM_MOUSEHOVER, 0, 0);
+  EXPECT_EQ(tab_edge(), shell::ColorHotBorder);
+  EXPECT_EQ(qb::test::ClientPixel(sheet, t.left + 3, t.top + 3),
+            shell::ColorHot);
+  SendMessageA(tab, WM_MOUSELEAVE, 0, 0);
+  EXPECT_EQ(tab_edge(), shell::ColorFace);
 }
 
 struct SecurityInput {
