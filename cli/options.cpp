@@ -66,16 +66,10 @@ const char kUsage[] =
 
 namespace {
 
-std::string Lower(std::string s) {
-  for (char& c : s)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 template <typename T>
 bool Choose(const std::map<std::string, T>& choices, const std::string& text,
             T& out) {
-  auto it = choices.find(Lower(text));
+  auto it = choices.find(AsciiLower(text));
   if (it == choices.end()) return false;
   out = it->second;
   return true;
@@ -153,7 +147,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
              "a5",    "a6",    "b5",        "letter",    "ledger",    "legal",
              "11x17", "folio", "executive", "envelope9", "envelope10"};
          for (int i = 0; i <= limits::kPaperIndexMax; ++i) {
-           if (Lower(v) == kNames[i]) {
+           if (AsciiLower(v) == kNames[i]) {
              paper.standard = true;
              paper.list_index = i;
              return true;
@@ -163,7 +157,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
        }},
       {"--custom",
        [&](const std::string& v) {
-         size_t x = Lower(v).find('x');
+         size_t x = AsciiLower(v).find('x');
          if (x == std::string::npos || !IsWholeMm(v.substr(0, x)) ||
              !IsWholeMm(v.substr(x + 1)))
            return fail("--custom takes WIDTHxHEIGHT in whole millimetres");
@@ -256,7 +250,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
          size_t start = 0;
          for (;;) {
            size_t comma = v.find(',', start);
-           std::string t = Lower(v.substr(start, comma - start));
+           std::string t = AsciiLower(v.substr(start, comma - start));
            if (t != "jpg" && t != "bmp" && t != "gif" && t != "tif" &&
                t != "png")
              return fail(
@@ -356,7 +350,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
     s.build_type = BuildType::all_to_one;
     std::string folder = FolderOf(output);
     std::string name = BaseName(output);
-    if (name.size() >= 4 && Lower(name.substr(name.size() - 4)) == ".pdf")
+    if (name.size() >= 4 && AsciiLower(name.substr(name.size() - 4)) == ".pdf")
       name.erase(name.size() - 4);
     if (folder.empty()) folder = std::string(".") + kPathSeparator;
     if (name.size() > static_cast<size_t>(limits::kAllToOneFileName))

@@ -6,7 +6,6 @@
 #include "engine/document_options.h"
 #include "engine/naming.h"
 #include "engine/page_geometry.h"
-#include "files/listing.h"
 #include "pdf/pdflib.h"
 
 namespace qb {
