@@ -21,10 +21,38 @@ struct Deflated {
 // std::bad_alloc when memory runs out.
 Deflated DeflateWhole(const uint8_t* data, size_t size, int level);
 
-// Replaces each 8-bit sample by its difference from the sample to its
-// left, in place, so that /Predictor 2 restores it. Smooth colour and
-// alpha then deflate to about half the size, and unlike the PNG
-// predictors no byte is added, so the rows need no second buffer.
-void PredictLeft(std::vector<uint8_t>& rows, size_t row_bytes, int colors);
+// PNG row filters, as /Predictor 15 undoes them: each row becomes a filter
+// byte and the output of the filter (None, Sub, Up, Average or Paeth)
+// whose bytes, read as signed, sum to the least magnitude, the rule PNG
+// encoders use. `pixel_bytes` is the distance Sub looks back (at least 1).
+// Deflates a fifth smaller than the left difference alone on scans and
+// photos. Rows grow by a byte, in place: `rows` gains one byte per row.
+// With `sub_only` every row gets Sub, for palette indices, whose
+// magnitudes mean nothing.
+void PredictRowsPng(std::vector<uint8_t>& rows, size_t row_bytes,
+                    size_t pixel_bytes, bool sub_only = false);
+
+// Whether Sub deflates palette indices smaller than the rows as they are,
+// judged on a few bands of rows: it pays on smooth pictures whose palette
+// is ordered, and costs on others.
+bool SubHelpsIndices(const std::vector<uint8_t>& rows, size_t row_bytes,
+                     int level);
+
+// The same a row at a time, for rows that arrive one by one.
+class PngRowFilter {
+ public:
+  PngRowFilter(size_t row_bytes, size_t pixel_bytes, bool sub_only = false);
+  // `prior` is the row above as it was before filtering (null for the
+  // first row); `out` takes row_bytes + 1 bytes and may not overlap `row`.
+  void Filter(const uint8_t* row, const uint8_t* prior, uint8_t* out) const;
+
+ private:
+  int Choose(const uint8_t* row, const uint8_t* prior) const;
+
+  size_t row_bytes_;
+  size_t pixel_bytes_;
+  bool sub_only_;
+  std::vector<uint8_t> zeros_;  // the row above the first
+};
 
 }  // namespace qb::pdf

@@ -72,8 +72,9 @@ class ImageEncoder {
     uint64_t gap_at = 0;
     uint64_t gap_size = 0;
     Deflated encoded;
-    size_t predict_row = 0;  // row bytes when predicted, else 0
-    int colors = 1;
+    size_t row_bytes = 0;  // when rows get PNG filters, else 0
+    size_t pixel_bytes = 1;
+    bool indices = false;      // palette rows: Sub or nothing, tried per page
     int level = 6;             // -1: already encoded, only encrypted
     std::vector<uint8_t> key;  // RC4 object key; empty when not encrypted
     bool done = false;
