@@ -1,6 +1,7 @@
 #include "pdf/deflate.h"
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -74,6 +76,61 @@ Deflated DeflateWhole(const uint8_t* data, size_t size, int level) {
   if (out.size == 0) throw std::bad_alloc();  // the bound guarantees room
   Pool().Give(level, std::move(compressor));
   return out;
+}
+
+std::vector<uint8_t> DeflateBand(const uint8_t* data, size_t size, int level) {
+  Compressor compressor = Pool().Take(level);
+  const size_t bound =
+      libdeflate_deflate_compress_bound(compressor.get(), size);
+  std::vector<uint8_t> out(bound + 5);  // room for the padding block
+  const size_t n = libdeflate_deflate_compress(compressor.get(), data, size,
+                                               out.data(), bound);
+  if (n == 0) throw std::bad_alloc();  // the bound guarantees room
+  Pool().Give(level, std::move(compressor));
+
+  // libdeflate marks its last block final and says nothing of the bits it
+  // ends on: zlib walks the blocks to find both. Inflating costs about a
+  // fifth of deflating.
+  z_stream z{};
+  if (inflateInit2(&z, -15) != Z_OK) throw std::bad_alloc();
+  struct Ender {
+    z_stream* z;
+    ~Ender() { inflateEnd(z); }
+  } ender{&z};
+  std::vector<uint8_t> scratch(size_t(1) << 16);
+  z.next_in = out.data();
+  z.avail_in = uInt(n);
+  size_t last_header = 0;  // the byte and bit holding the last-block flag
+  uint8_t last_mask = 1;
+  int spare_bits = 0;  // unused high bits of the final byte
+  for (;;) {
+    z.next_out = scratch.data();
+    z.avail_out = uInt(scratch.size());
+    const int rc = inflate(&z, Z_BLOCK);
+    if (rc != Z_OK) throw std::runtime_error("unreadable deflate band");
+    if (!(z.data_type & 128)) continue;  // not at a block boundary
+    const size_t used = size_t(z.next_in - out.data());
+    spare_bits = z.data_type & 7;
+    if (z.data_type & 64) break;  // the block just ended was the last
+    // The next block's header starts at the first unused bit.
+    last_header = spare_bits ? used - 1 : used;
+    last_mask = uint8_t(spare_bits ? 0x100 >> spare_bits : 1);
+  }
+  size_t end = size_t(z.next_in - out.data());
+  out[last_header] &= uint8_t(~last_mask);
+  if (spare_bits) {
+    // An empty stored block: three zero header bits, in the spare bits
+    // where they fit, then a byte boundary and LEN 0, NLEN 0xffff.
+    out[end - 1] &= uint8_t(0xff >> spare_bits);
+    if (spare_bits < 3) out[end++] = 0;
+    for (uint8_t b : {0x00, 0x00, 0xff, 0xff}) out[end++] = b;
+  }
+  out.resize(end);
+  return out;
+}
+
+uint32_t Adler32(uint32_t adler, const uint8_t* data, size_t size) {
+  return libdeflate_adler32(adler, data, size);
 }
 
 namespace {

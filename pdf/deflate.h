@@ -21,6 +21,18 @@ struct Deflated {
 // std::bad_alloc when memory runs out.
 Deflated DeflateWhole(const uint8_t* data, size_t size, int level);
 
+// Raw deflate (RFC 1951) of `size` bytes that another band may follow: no
+// block is marked last and the data ends on a byte boundary (an empty
+// stored block pads it), so bands deflated apart, on several threads, and
+// joined end to end make one stream, closed by FinalEmptyBlock(). The
+// window starts afresh in each band. Raises std::bad_alloc when memory
+// runs out.
+std::vector<uint8_t> DeflateBand(const uint8_t* data, size_t size, int level);
+// The closing block of joined bands: an empty stored block marked last.
+constexpr uint8_t kFinalEmptyBlock[5] = {0x01, 0x00, 0x00, 0xff, 0xff};
+// Adler-32 (RFC 1950) of `size` bytes, going on from `adler` (1 at start).
+uint32_t Adler32(uint32_t adler, const uint8_t* data, size_t size);
+
 // PNG row filters, as /Predictor 15 undoes them: each row becomes a filter
 // byte and the output of the filter (None, Sub, Up, Average or Paeth)
 // whose bytes, read as signed, sum to the least magnitude, the rule PNG

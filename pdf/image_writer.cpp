@@ -221,7 +221,10 @@ bool WriteImage(Writer& writer, int object, LoadedImage& image, int level,
   if (step)
     dict += RowFilterParms(ComponentsOf(image), image.bits_per_component,
                            image.width);
-  Sink& out = writer.BeginStream(object, dict, raw ? level : -1);
+  // Rows that are not held in memory are a page too large to hold: its
+  // deflate is what takes the time.
+  Sink& out = writer.BeginStream(object, dict, raw ? level : -1,
+                                 raw && level > 0 && !image.data->Bytes());
   bool ok;
   try {
     if (step) {

@@ -102,7 +102,8 @@ std::string Writer::String(std::string_view bytes, int object) const {
   return HexString(security_->EncryptString(std::string(bytes), object));
 }
 
-Sink& Writer::BeginStream(int object, const std::string& dict, int level) {
+Sink& Writer::BeginStream(int object, const std::string& dict, int level,
+                          bool banded) {
   if (stream_) throw std::logic_error("nested PDF stream");
   stream_length_object_ = Reserve();
   BeginObject(object);
@@ -118,7 +119,7 @@ Sink& Writer::BeginStream(int object, const std::string& dict, int level) {
     stream_->AddRc4(key);
     std::fill(key.begin(), key.end(), 0);
   }
-  if (level >= 0) stream_->AddDeflate(level);
+  if (level >= 0) stream_->AddDeflate(level, banded);
   return stream_->head();
 }
 
