@@ -33,8 +33,12 @@ struct Rng {
   }
 };
 
-// channels 1 or 3 (or 4: RGB plus a smooth alpha), 8 bits.
-std::vector<uint8_t> Photo(int w, int h, int channels, uint64_t seed) {
+// channels 1 or 3 (or 4: RGB plus a smooth alpha), 8 bits. `noise` is the
+// grain's reach either side; `grain_per_channel` gives each channel its
+// own, as camera sensors do (otherwise a pixel's channels move together).
+std::vector<uint8_t> Photo(int w, int h, int channels, uint64_t seed,
+                           int noise_reach = 12,
+                           bool grain_per_channel = false) {
   std::vector<uint8_t> px(size_t(w) * h * channels);
   Rng rng{seed * 2654435761u + 1};
   const double cx = w * (0.3 + 0.4 * (seed % 7) / 7.0), cy = h * 0.45;
@@ -42,10 +46,13 @@ std::vector<uint8_t> Photo(int w, int h, int channels, uint64_t seed) {
     uint8_t* row = &px[size_t(y) * w * channels];
     for (int x = 0; x < w; ++x) {
       double r = std::hypot(x - cx, y - cy);
-      int noise = int(rng.Next() % 25) - 12;
+      const int span = 2 * noise_reach + 1;
+      int noise = int(rng.Next() % span) - noise_reach;
       int base[3] = {int(255.0 * x / w), int(127 + 90 * std::sin(r / 37.0)),
                      int(255.0 * y / h)};
       for (int c = 0; c < std::min(channels, 3); ++c) {
+        if (grain_per_channel && c > 0)
+          noise = int(rng.Next() % span) - noise_reach;
         int v = (channels == 1 ? (base[0] + base[1] + base[2]) / 3 : base[c]) +
                 noise;
         row[x * channels + c] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
@@ -172,8 +179,18 @@ bool WritePng(const std::string& path, int w, int h, PngKind kind,
   return true;
 }
 
+// How a colour TIFF is made: the same pages come out of scanners and
+// editors with other strip sizes, predictors and grain.
+struct TiffMaking {
+  int rows_per_strip = 16;
+  bool predictor = true;  // horizontal differencing, for LZW and Deflate
+  int noise_reach = 12;
+  bool grain_per_channel = false;
+};
+
 bool WriteTiff(const std::string& path, int w, int h, int pages,
-               int compression, bool bilevel, uint64_t seed) {
+               int compression, bool bilevel, uint64_t seed,
+               const TiffMaking& making = {}) {
   TIFF* t = TIFFOpen(path.c_str(), "w");
   if (!t) return false;
   for (int p = 0; p < pages; ++p) {
@@ -220,7 +237,8 @@ bool WriteTiff(const std::string& path, int w, int h, int pages,
         TIFFWriteScanline(t, row.data(), y, 0);
       }
     } else {
-      auto rgb = Photo(w, h, 3, seed + p);
+      auto rgb = Photo(w, h, 3, seed + p, making.noise_reach,
+                       making.grain_per_channel);
       TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
       TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
       TIFFSetField(t, TIFFTAG_PHOTOMETRIC, compression == COMPRESSION_JPEG
@@ -228,9 +246,10 @@ bool WriteTiff(const std::string& path, int w, int h, int pages,
                                                : PHOTOMETRIC_RGB);
       if (compression == COMPRESSION_JPEG)
         TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
-      if (compression == COMPRESSION_LZW || compression == COMPRESSION_ADOBE_DEFLATE)
+      if (making.predictor && (compression == COMPRESSION_LZW ||
+                               compression == COMPRESSION_ADOBE_DEFLATE))
         TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-      TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 16);
+      TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, making.rows_per_strip);
       for (int y = 0; y < h; ++y)
         TIFFWriteScanline(t, &rgb[size_t(y) * w * 3], y, 0);
     }
@@ -427,6 +446,27 @@ bool WriteLarge(const std::string& dir) {
   return ok;
 }
 
+// The page set of (d) made differently: camera grain in each channel and
+// 160 rows per strip; and a scanner's light grain in strips of one row
+// without a predictor.
+bool WriteVariants(const std::string& dir) {
+  std::error_code ec;
+  for (const char* d : {"i-lzw-photo", "j-lzw-scan"})
+    std::filesystem::create_directories(dir + "/" + d, ec);
+  TiffMaking photo;
+  photo.rows_per_strip = 160;
+  photo.noise_reach = 20;
+  photo.grain_per_channel = true;
+  TiffMaking scanner;
+  scanner.rows_per_strip = 1;
+  scanner.predictor = false;
+  scanner.noise_reach = 3;
+  return WriteTiff(dir + "/i-lzw-photo/photo.tif", 2000, 1500, 20,
+                   COMPRESSION_LZW, false, 19, photo) &&
+         WriteTiff(dir + "/j-lzw-scan/scan.tif", 2000, 1500, 20,
+                   COMPRESSION_LZW, false, 29, scanner);
+}
+
 }  // namespace
 
 // A small folder with one image of each type, for trying the program out.
@@ -441,9 +481,11 @@ bool WriteSamples(const std::string& dir) {
 int main(int argc, char** argv) {
   const bool samples = argc == 3 && std::string(argv[1]) == "--samples";
   const bool large = argc == 3 && std::string(argv[1]) == "--large";
-  if (argc != 2 && !samples && !large) {
+  const bool variants = argc == 3 && std::string(argv[1]) == "--variants";
+  if (argc != 2 && !samples && !large && !variants) {
     std::fprintf(stderr,
-                 "usage: qb_make_corpus [--samples|--large] OUTDIR\n");
+                 "usage: qb_make_corpus [--samples|--large|--variants] "
+                 "OUTDIR\n");
     return 2;
   }
   std::string out = argv[argc - 1];
@@ -451,6 +493,11 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(out, ec);
   if (large) {
     if (WriteLarge(out)) return 0;
+    std::fprintf(stderr, "qb_make_corpus: cannot write into %s\n", out.c_str());
+    return 1;
+  }
+  if (variants) {
+    if (WriteVariants(out)) return 0;
     std::fprintf(stderr, "qb_make_corpus: cannot write into %s\n", out.c_str());
     return 1;
   }
