@@ -174,7 +174,15 @@ BandDeflateSink::~BandDeflateSink() {
 
 void BandDeflateSink::Write(const uint8_t* data, size_t size) {
   while (size > 0) {
-    if (filling_.in.capacity() < kBandBytes) filling_.in.reserve(kBandBytes);
+    if (filling_.in.capacity() < kBandBytes) {
+      if (!spare_.empty()) {
+        filling_.in.swap(spare_.back());
+        spare_.pop_back();
+        filling_.in.clear();
+      } else {
+        filling_.in.reserve(kBandBytes);
+      }
+    }
     const size_t take = std::min(size, kBandBytes - filling_.in.size());
     filling_.in.insert(filling_.in.end(), data, data + take);
     data += take;
@@ -213,6 +221,9 @@ void BandDeflateSink::WriteBands(size_t max_busy) {
     next_.Write(band->out.data(), band->out.size());
     adler_ = uint32_t(
         adler32_combine(adler_, band->adler, z_off_t(band->in.size())));
+    // Fresh memory costs a page fault a page; the next band reuses this.
+    if (spare_.size() <= workers_.size() * 2)
+      spare_.push_back(std::move(band->in));
   }
 }
 

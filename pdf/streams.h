@@ -126,6 +126,7 @@ class BandDeflateSink : public Sink {
   std::condition_variable wake_, done_;
   std::deque<std::unique_ptr<Band>> bands_;  // in order, unwritten
   std::deque<Band*> queue_;                  // not yet taken by a worker
+  std::vector<std::vector<uint8_t>> spare_;  // written bands' input buffers
   bool stop_ = false;
   std::vector<std::thread> workers_;
 };
