@@ -225,17 +225,17 @@ inline uint64_t Total(__m128i sums) {  // of the two 64-bit halves
 
 }  // namespace
 
-PngRowFilter::PngRowFilter(size_t row_bytes, size_t pixel_bytes, bool sub_only)
+PngRowFilter::PngRowFilter(size_t row_bytes, size_t pixel_bytes, int filter)
     : row_bytes_(row_bytes),
       pixel_bytes_(pixel_bytes ? pixel_bytes : 1),
-      sub_only_(sub_only),
+      filter_(filter),
       zeros_(row_bytes, 0) {}
 
 void PngRowFilter::Filter(const uint8_t* row, const uint8_t* prior,
                           uint8_t* out) const {
   if (!prior) prior = zeros_.data();
   const size_t n = row_bytes_, bpp = std::min(pixel_bytes_, n);
-  const int best = sub_only_ ? int(kSub) : Choose(row, prior);
+  const int best = filter_ == kRowByRow ? Choose(row, prior) : filter_;
   out[0] = uint8_t(best);
   uint8_t* dst = out + 1;
   if (best == kNone) {
@@ -312,14 +312,14 @@ int PngRowFilter::Choose(const uint8_t* row, const uint8_t* prior) const {
 }
 
 void PredictRowsPng(std::vector<uint8_t>& rows, size_t row_bytes,
-                    size_t pixel_bytes, bool sub_only) {
+                    size_t pixel_bytes, int filter_choice) {
   if (row_bytes == 0) return;
   const size_t height = rows.size() / row_bytes;
   rows.resize(height * (row_bytes + 1));
   // Bottom up, each row through a scratch row: filtered row y lands on
   // bytes [y * (row_bytes + 1), ...), past the end of row y - 1, which
   // row y still reads.
-  PngRowFilter filter(row_bytes, pixel_bytes, sub_only);
+  PngRowFilter filter(row_bytes, pixel_bytes, filter_choice);
   std::vector<uint8_t> scratch(row_bytes + 1);
   for (size_t y = height; y-- > 0;) {
     const uint8_t* row = &rows[y * row_bytes];
@@ -328,26 +328,39 @@ void PredictRowsPng(std::vector<uint8_t>& rows, size_t row_bytes,
   }
 }
 
-bool SubHelpsIndices(const std::vector<uint8_t>& rows, size_t row_bytes,
-                     int level) {
-  if (row_bytes == 0) return false;
+int BestRowFilter(const std::vector<uint8_t>& rows, size_t row_bytes,
+                  size_t pixel_bytes, int level,
+                  const std::vector<int>& choices) {
+  if (choices.size() < 2 || row_bytes == 0) return choices.at(0);
   const size_t height = rows.size() / row_bytes;
-  // Three bands of 16 rows cost a few percent of deflating the page.
-  constexpr size_t kBand = 16;
-  std::vector<uint8_t> plain, sub;
-  if (height < 4 * kBand) {
-    plain.assign(rows.begin(), rows.begin() + long(height * row_bytes));
-  } else {
-    for (size_t q = 1; q <= 3; ++q) {
-      const auto at = rows.begin() + long(height * q / 4 * row_bytes);
-      plain.insert(plain.end(), at, at + long(kBand * row_bytes));
+  constexpr size_t kBand = 8;
+  std::vector<size_t> starts;
+  if (height < 4 * kBand)
+    starts.push_back(0);
+  else
+    for (size_t q = 1; q <= 3; ++q) starts.push_back(height * q / 4);
+  std::vector<uint8_t> sample;
+  int best = choices[0];
+  size_t best_size = 0;
+  for (int choice : choices) {
+    PngRowFilter filter(row_bytes, pixel_bytes, choice);
+    sample.clear();
+    for (size_t start : starts) {
+      // Each band filtered against the row above it, as on the page.
+      for (size_t y = start; y < std::min(height, start + kBand); ++y) {
+        const size_t at = sample.size();
+        sample.resize(at + row_bytes + 1);
+        const uint8_t* row = &rows[y * row_bytes];
+        filter.Filter(row, y ? row - row_bytes : nullptr, &sample[at]);
+      }
+    }
+    const size_t size = DeflateWhole(sample.data(), sample.size(), level).size;
+    if (best_size == 0 || size < best_size) {
+      best = choice;
+      best_size = size;
     }
   }
-  sub = plain;
-  PredictRowsPng(sub, row_bytes, 1, true);
-  // Sub's tag bytes, all alike, cost next to nothing.
-  return DeflateWhole(sub.data(), sub.size(), level).size <
-         DeflateWhole(plain.data(), plain.size(), level).size * 97 / 100;
+  return best;
 }
 
 }  // namespace qb::pdf

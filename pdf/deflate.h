@@ -34,26 +34,31 @@ constexpr uint8_t kFinalEmptyBlock[5] = {0x01, 0x00, 0x00, 0xff, 0xff};
 uint32_t Adler32(uint32_t adler, const uint8_t* data, size_t size);
 
 // PNG row filters, as /Predictor 15 undoes them: each row becomes a filter
-// byte and the output of the filter (None, Sub, Up, Average or Paeth)
-// whose bytes, read as signed, sum to the least magnitude, the rule PNG
-// encoders use. `pixel_bytes` is the distance Sub looks back (at least 1).
-// Deflates a fifth smaller than the left difference alone on scans and
-// photos. Rows grow by a byte, in place: `rows` gains one byte per row.
-// With `sub_only` every row gets Sub, for palette indices, whose
-// magnitudes mean nothing.
+// byte and the filtered bytes. kRowByRow picks, for each row, the filter
+// (None, Sub, Up, Average or Paeth) whose bytes, read as signed, sum to
+// the least magnitude, the rule PNG encoders use; a filter number (0 to
+// 4) gives every row that filter. `pixel_bytes` is the distance Sub looks
+// back (at least 1). Rows grow by a byte, in place: `rows` gains one byte
+// per row.
+constexpr int kRowByRow = -1;
+constexpr int kFilterNone = 0, kFilterSub = 1, kFilterUp = 2;
 void PredictRowsPng(std::vector<uint8_t>& rows, size_t row_bytes,
-                    size_t pixel_bytes, bool sub_only = false);
+                    size_t pixel_bytes, int filter = kRowByRow);
 
-// Whether Sub deflates palette indices smaller than the rows as they are,
-// judged on a few bands of rows: it pays on smooth pictures whose palette
-// is ordered, and costs on others.
-bool SubHelpsIndices(const std::vector<uint8_t>& rows, size_t row_bytes,
-                     int level);
+// Of `choices` (kRowByRow or filter numbers), the one whose rows deflate
+// smallest at `level`, judged on three bands of eight rows: the rule
+// above mixes filters from row to row, which on a page with even grain
+// can deflate a tenth larger than Up on every row, and palette indices,
+// whose magnitudes mean nothing, want Sub or nothing. Costs about 2 % of
+// deflating the page per choice.
+int BestRowFilter(const std::vector<uint8_t>& rows, size_t row_bytes,
+                  size_t pixel_bytes, int level,
+                  const std::vector<int>& choices);
 
 // The same a row at a time, for rows that arrive one by one.
 class PngRowFilter {
  public:
-  PngRowFilter(size_t row_bytes, size_t pixel_bytes, bool sub_only = false);
+  PngRowFilter(size_t row_bytes, size_t pixel_bytes, int filter = kRowByRow);
   // `prior` is the row above as it was before filtering (null for the
   // first row); `out` takes row_bytes + 1 bytes and may not overlap `row`.
   void Filter(const uint8_t* row, const uint8_t* prior, uint8_t* out) const;
@@ -63,7 +68,7 @@ class PngRowFilter {
 
   size_t row_bytes_;
   size_t pixel_bytes_;
-  bool sub_only_;
+  int filter_;
   std::vector<uint8_t> zeros_;  // the row above the first
 };
 

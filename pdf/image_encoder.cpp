@@ -107,7 +107,7 @@ void ImageEncoder::Submit(int object, LoadedImage& image, int level,
     if (level > 0) {
       s->row_bytes = size_t(image.width);
       s->pixel_bytes = 1;
-      s->dict += RowFilterParms(1, 8, image.width);
+      s->filter_parms = RowFilterParms(1, 8, image.width);
     }
     s->bytes = std::move(image.soft_mask);
     job.streams.push_back(std::move(s));
@@ -119,12 +119,13 @@ void ImageEncoder::Submit(int object, LoadedImage& image, int level,
   if (const size_t step = RowFilterStep(image, level)) {
     s->row_bytes = RowBytes(image);
     s->pixel_bytes = step;
-    s->dict += RowFilterParms(ComponentsOf(image), image.bits_per_component,
-                              image.width);
+    s->filter_parms = RowFilterParms(ComponentsOf(image),
+                                     image.bits_per_component, image.width);
   } else if (level > 0 && image.color_space == ColorSpace::Indexed &&
              image.bits_per_component == 8) {
     s->row_bytes = size_t(image.width);
     s->indices = true;
+    s->filter_parms = RowFilterParms(1, 8, image.width);
   }
   s->bytes = std::move(*image.data->Bytes());
   job.streams.push_back(std::move(s));
@@ -353,14 +354,17 @@ void ImageEncoder::Encode(Stream& s) const {
     std::fill(s.key.begin(), s.key.end(), 0);
     return;
   }
-  if (s.indices) {
+  if (s.row_bytes) {
     // Decided here, on a worker: the dictionary is written after the data.
-    if (SubHelpsIndices(s.bytes, s.row_bytes, s.level)) {
-      PredictRowsPng(s.bytes, s.row_bytes, 1, true);
-      s.dict += RowFilterParms(1, 8, int(s.row_bytes));
+    const int filter = s.indices
+                           ? BestRowFilter(s.bytes, s.row_bytes, 1, s.level,
+                                           {kFilterNone, kFilterSub})
+                           : BestRowFilter(s.bytes, s.row_bytes, s.pixel_bytes,
+                                           s.level, {kRowByRow, kFilterUp});
+    if (filter != kFilterNone) {
+      PredictRowsPng(s.bytes, s.row_bytes, s.pixel_bytes, filter);
+      s.dict += s.filter_parms;
     }
-  } else if (s.row_bytes) {
-    PredictRowsPng(s.bytes, s.row_bytes, s.pixel_bytes);
   }
   s.encoded = DeflateWhole(s.bytes.data(), s.bytes.size(), s.level);
   if (buffers_) buffers_->Give(std::move(s.bytes));

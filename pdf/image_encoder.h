@@ -75,6 +75,7 @@ class ImageEncoder {
     size_t row_bytes = 0;  // when rows get PNG filters, else 0
     size_t pixel_bytes = 1;
     bool indices = false;      // palette rows: Sub or nothing, tried per page
+    std::string filter_parms;  // added to dict when the rows are filtered
     int level = 6;             // -1: already encoded, only encrypted
     std::vector<uint8_t> key;  // RC4 object key; empty when not encrypted
     bool done = false;

@@ -141,7 +141,7 @@ TEST_P(RowFilters, UndoToTheRowsWithTheCheapestFilter) {
   EXPECT_EQ(rows, filtered);
 
   std::vector<uint8_t> sub = px;
-  PredictRowsPng(sub, c.row_bytes, c.bpp, true);
+  PredictRowsPng(sub, c.row_bytes, c.bpp, kFilterSub);
   for (size_t y = 0; y < c.rows; ++y) EXPECT_EQ(sub[y * (c.row_bytes + 1)], 1);
   EXPECT_EQ(Unfilter(sub, c.row_bytes, c.bpp), px);
 }
@@ -159,7 +159,7 @@ TEST(RowFilters, EveryFilterIsPickedSomewhere) {
   for (int type = 0; type <= 4; ++type) EXPECT_GT(seen[type], 0) << type;
 }
 
-TEST(RowFilters, SubIsKeptForIndicesOnlyWhereItPays) {
+TEST(RowFilters, TheTrialKeepsWhatDeflatesSmallest) {
   const size_t w = 300, h = 100;
   std::vector<uint8_t> ordered(w * h), scattered(w * h);
   for (size_t y = 0; y < h; ++y)
@@ -168,8 +168,18 @@ TEST(RowFilters, SubIsKeptForIndicesOnlyWhereItPays) {
       // Four indices at random: their differences take seven values.
       scattered[y * w + x] = uint8_t(Noise(x, y) % 4 * 85);
     }
-  EXPECT_TRUE(SubHelpsIndices(ordered, w, 6));
-  EXPECT_FALSE(SubHelpsIndices(scattered, w, 6));
+  const std::vector<int> indices = {kFilterNone, kFilterSub};
+  EXPECT_EQ(BestRowFilter(ordered, w, 1, 6, indices), kFilterSub);
+  EXPECT_EQ(BestRowFilter(scattered, w, 1, 6, indices), kFilterNone);
+  // Even grain over a gradient across: Up leaves the grain alone, while
+  // the row-by-row rule mixes filters.
+  std::vector<uint8_t> grain(w * 3 * h);
+  for (size_t y = 0; y < h; ++y)
+    for (size_t x = 0; x < w * 3; ++x)
+      grain[y * w * 3 + x] = uint8_t(x / 3 + Noise(x, y) % 7);
+  const std::vector<int> tones = {kRowByRow, kFilterUp};
+  EXPECT_EQ(BestRowFilter(grain, w * 3, 3, 6, tones), kFilterUp);
+  EXPECT_EQ(BestRowFilter(ordered, w, 1, 6, tones), kRowByRow);
 }
 
 }  // namespace
