@@ -1,16 +1,10 @@
 #include "cli/console_ui.h"
 
-#include <cctype>
+#include "engine/naming.h"
 
 namespace qb::cli {
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 constexpr int kBarWidth = 30;
 
@@ -72,7 +66,7 @@ bool ConsoleUi::AskYesNo(const std::string& text, const std::string& caption,
     std::fflush(err_);
     std::optional<std::string> line = ReadLine();
     if (!line) return false;
-    std::string answer = Lower(*line);
+    std::string answer = AsciiLower(*line);
     if (answer == "y" || answer == "yes") return true;
     if (answer == "n" || answer == "no") return false;
   }
@@ -93,7 +87,7 @@ Answer ConsoleUi::AskYesNoCancel(const std::string& text,
     std::fflush(err_);
     std::optional<std::string> line = ReadLine();
     if (!line) return Answer::cancel;
-    std::string answer = Lower(*line);
+    std::string answer = AsciiLower(*line);
     if (answer == "y" || answer == "yes") return Answer::yes;
     if (answer == "n" || answer == "no") return Answer::no;
     if (answer == "c" || answer == "cancel") return Answer::cancel;

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "engine/naming.h"
+#include "settings/setting_rules.h"
 
 namespace fs = std::filesystem;
 
@@ -64,26 +65,21 @@ const char kUsage[] =
 
 namespace {
 
-std::string Lower(std::string s) {
-  for (char& c : s)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 template <typename T>
 bool Choose(const std::map<std::string, T>& choices, const std::string& text,
             T& out) {
-  auto it = choices.find(Lower(text));
+  auto it = choices.find(AsciiLower(text));
   if (it == choices.end()) return false;
   out = it->second;
   return true;
 }
 
-bool ParseMm(const std::string& text, int& out) {
-  if (text.empty() || text.size() > 9) return false;
+// The console's spelling of a size: whole millimetres, digits only. Whether
+// the size is acceptable is the settings rule's to say.
+bool IsWholeMm(const std::string& text) {
+  if (text.empty()) return false;
   for (char c : text)
     if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-  out = std::atoi(text.c_str());
   return true;
 }
 
@@ -119,14 +115,15 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
     if (error.empty()) error = why;
     return false;
   };
-  auto text_field = [&](std::string& field, const char* name) {
-    return [&field, name, &fail](const std::string& v) {
-      if (v.size() > static_cast<size_t>(limits::kInfoText))
-        return fail(std::string(name) + " is longer than 255 bytes");
+  auto text_field = [](std::string& field) {
+    return [&field](const std::string& v) {
       field = v;
       return true;
     };
   };
+  PaperChoice paper{s.paper_rezorira, s.paper_index, s.custom_width_text,
+                    s.custom_height_text, s.rotation};
+  DocumentInfoChoice info{s.title, s.author, s.subject, s.keywords, s.base_url};
 
   using Setter = std::function<bool(const std::string&)>;
   const std::map<std::string, Setter> valued = {
@@ -149,9 +146,9 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
              "a5",    "a6",    "b5",        "letter",    "ledger",    "legal",
              "11x17", "folio", "executive", "envelope9", "envelope10"};
          for (int i = 0; i <= limits::kPaperIndexMax; ++i) {
-           if (Lower(v) == kNames[i]) {
-             s.paper_rezorira = true;
-             s.paper_index = i;
+           if (AsciiLower(v) == kNames[i]) {
+             paper.standard = true;
+             paper.list_index = i;
              return true;
            }
          }
@@ -159,19 +156,13 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
        }},
       {"--custom",
        [&](const std::string& v) {
-         size_t x = Lower(v).find('x');
-         int w = 0, h = 0;
-         if (x == std::string::npos || !ParseMm(v.substr(0, x), w) ||
-             !ParseMm(v.substr(x + 1), h))
+         size_t x = AsciiLower(v).find('x');
+         if (x == std::string::npos || !IsWholeMm(v.substr(0, x)) ||
+             !IsWholeMm(v.substr(x + 1)))
            return fail("--custom takes WIDTHxHEIGHT in whole millimetres");
-         if (w < limits::kCustomMmMin || w > limits::kCustomMmMax ||
-             h < limits::kCustomMmMin || h > limits::kCustomMmMax)
-           return fail("Custom paper size must between 2mm and 5000mm.");
-         s.paper_rezorira = false;
-         s.custom_width_mm = w;
-         s.custom_height_mm = h;
-         s.custom_width_text = std::to_string(w);
-         s.custom_height_text = std::to_string(h);
+         paper.standard = false;
+         paper.width_text = v.substr(0, x);
+         paper.height_text = v.substr(x + 1);
          return true;
        }},
       {"--rotate",
@@ -180,7 +171,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
                                       {"90", PageRotation::deg90},
                                       {"180", PageRotation::deg180},
                                       {"270", PageRotation::deg270}},
-                                     v, s.rotation) ||
+                                     v, paper.rotation) ||
                 fail("--rotate takes 0, 90, 180 or 270");
        }},
       {"--tiff-pages",
@@ -201,17 +192,11 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
                     "--tiff-compression takes none, best-speed or "
                     "high-speed");
        }},
-      {"--title", text_field(s.title, "--title")},
-      {"--author", text_field(s.author, "--author")},
-      {"--subject", text_field(s.subject, "--subject")},
-      {"--keywords", text_field(s.keywords, "--keywords")},
-      {"--base-url",
-       [&](const std::string& v) {
-         if (!text_field(s.base_url, "--base-url")(v)) return false;
-         // A bare scheme is no address, as in the settings dialog.
-         if (s.base_url == "http://") s.base_url.clear();
-         return true;
-       }},
+      {"--title", text_field(info.title)},
+      {"--author", text_field(info.author)},
+      {"--subject", text_field(info.subject)},
+      {"--keywords", text_field(info.keywords)},
+      {"--base-url", text_field(info.base_url)},
       {"--security",
        [&](const std::string& v) {
          return Choose<SecurityLevel>({{"none", SecurityLevel::none},
@@ -263,7 +248,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
          size_t start = 0;
          for (;;) {
            size_t comma = v.find(',', start);
-           std::string t = Lower(v.substr(start, comma - start));
+           std::string t = AsciiLower(v.substr(start, comma - start));
            if (t != "jpg" && t != "bmp" && t != "gif" && t != "tif" &&
                t != "png")
              return fail(
@@ -346,6 +331,12 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
     }
     setter->second(value);
   }
+  if (error.empty()) {
+    if (Verdict v = CommitPaper(paper, s)) fail(v->text);
+  }
+  if (error.empty()) {
+    if (Verdict v = CommitDocumentInfo(info, s)) fail(v->text);
+  }
   if (!error.empty() || options.help || options.version) {
     result.error = error;
     result.ok = error.empty();
@@ -357,7 +348,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
     s.build_type = BuildType::all_to_one;
     std::string folder = FolderOf(output);
     std::string name = BaseName(output);
-    if (name.size() >= 4 && Lower(name.substr(name.size() - 4)) == ".pdf")
+    if (name.size() >= 4 && AsciiLower(name.substr(name.size() - 4)) == ".pdf")
       name.erase(name.size() - 4);
     if (folder.empty()) folder = std::string(".") + kPathSeparator;
     if (name.size() > static_cast<size_t>(limits::kAllToOneFileName))
@@ -378,20 +369,22 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
     if (have_user_file || have_owner_file)
       fail("password files need --security rc4-40 or rc4-128");
   } else {
-    if (have_user_file && !ReadPasswordFile(user_file, s.user_password))
+    // One password per file; the file stands for its confirmation too.
+    SecurityChoice choice;
+    if (have_user_file && !ReadPasswordFile(user_file, choice.user))
       fail("cannot read " + user_file);
-    if (have_owner_file && !ReadPasswordFile(owner_file, s.master_password))
+    if (have_owner_file && !ReadPasswordFile(owner_file, choice.owner))
       fail("cannot read " + owner_file);
-    if (s.user_password.size() > static_cast<size_t>(limits::kPassword) ||
-        s.master_password.size() > static_cast<size_t>(limits::kPassword))
-      fail("a password is longer than 128 bytes");
-    if (s.master_password.empty()) fail("Please input the Owner Password!");
-    if (!s.user_password.empty() && s.user_password == s.master_password)
-      fail(
-          "The Owner Password you input is same with User Password. For the "
-          "sake of security, Please make them different!");
-    s.use_master_password = true;
-    s.use_user_password = !s.user_password.empty();
+    choice.level_index = static_cast<int>(s.security_level);
+    choice.use_user = !choice.user.empty();
+    // The owner password is what guards the permissions: always asked for.
+    choice.use_owner = true;
+    choice.user_confirm = choice.user;
+    choice.owner_confirm = choice.owner;
+    choice.TakePermissionsFrom(s);
+    if (error.empty()) {
+      if (Verdict v = CommitSecurity(choice, s)) fail(v->text);
+    }
   }
 
   result.error = error;

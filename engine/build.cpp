@@ -6,7 +6,6 @@
 #include "engine/document_options.h"
 #include "engine/naming.h"
 #include "engine/page_geometry.h"
-#include "files/listing.h"
 #include "pdf/pdflib.h"
 
 namespace qb {
@@ -153,8 +152,9 @@ pdf::PdfPtr StartDocument(const BuildContext& ctx, std::string& target,
     return nullptr;
   }
   PdfDocumentParams params(doc.get());
-  // Version and security come before the guarded region in the text's
-  // order; an error there is reported like any other library error.
+  // Version and security are set before the existing target is settled, so
+  // no question is asked for a document that cannot be started; an error
+  // there is reported like any other library error.
   SetVersionAndSecurity(ctx.settings, params, ctx.ui);
   std::optional<std::string> settled =
       SettleExistingTarget(ctx.settings, ctx.ui, target);

@@ -13,6 +13,18 @@ bool CanOpenForReading(const std::string& path) {
 
 }  // namespace
 
+std::string AsciiLower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+std::string FileExtension(const std::string& name) {
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return std::string();
+  return AsciiLower(name.substr(dot + 1));
+}
+
 std::string WithSeparator(const std::string& folder) {
   if (!folder.empty() && folder.back() == kPathSeparator) return folder;
   return folder + kPathSeparator;

@@ -25,6 +25,10 @@ std::string WithSeparator(const std::string& folder);
 std::string BaseName(const std::string& path);
 // Everything up to and including the last separator.
 std::string FolderOf(const std::string& path);
+// ASCII letters lower-cased; other bytes kept, so UTF-8 names stay intact.
+std::string AsciiLower(std::string s);
+// Text after the last ".", lower-cased; empty when there is none.
+std::string FileExtension(const std::string& name);
 // The row's file in its folder.
 std::string SourcePath(const SourceList& list, int row);
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/naming.h"
 #include "files/native_path.h"
 
 namespace fs = std::filesystem;
@@ -14,12 +15,6 @@ namespace qb {
 namespace {
 
 HiddenTest g_hidden_test = PlatformHiddenEntry;
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 }  // namespace
 
@@ -52,12 +47,6 @@ std::vector<FolderEntry> ListFolderEntries(const std::string& folder) {
   return entries;
 }
 
-std::string FileExtension(const std::string& name) {
-  std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos) return std::string();
-  return Lower(name.substr(dot + 1));
-}
-
 bool PassesTypeFilter(const std::string& name,
                       const std::set<std::string>& accepted) {
   if (accepted.empty()) return true;
@@ -77,7 +66,8 @@ void SortByName(std::vector<FolderEntry>& entries, NameOrder order) {
   if (order == NameOrder::none) return;
   std::stable_sort(entries.begin(), entries.end(),
                    [order](const FolderEntry& a, const FolderEntry& b) {
-                     std::string la = Lower(a.name), lb = Lower(b.name);
+                     std::string la = AsciiLower(a.name),
+                                 lb = AsciiLower(b.name);
                      return order == NameOrder::ascending ? la < lb : lb < la;
                    });
 }

@@ -34,9 +34,6 @@ bool IsHiddenEntry(const std::string& folder, const std::string& name);
 // or system files. Empty when the folder cannot be read.
 std::vector<FolderEntry> ListFolderEntries(const std::string& folder);
 
-// Text after the last ".", lower-cased; empty when there is none.
-std::string FileExtension(const std::string& name);
-
 // An empty accepted set keeps everything; otherwise a name stays only when
 // its extension is one of the set.
 bool PassesTypeFilter(const std::string& name,

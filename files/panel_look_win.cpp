@@ -5,35 +5,9 @@
 
 namespace qb::files {
 
-void PanelBrushes::Create() {
-  panel = shell::SolidBrush(shell::ColorPanel);
-  face = shell::SolidBrush(shell::ColorFace);
-}
-
-void SetPanelRegion(HWND panel) {
-  RECT w;
-  GetWindowRect(panel, &w);
-  HRGN rgn = CreateRectRgn(2, 2, w.right - w.left - 2, w.bottom - w.top - 2);
-  if (rgn && !SetWindowRgn(panel, rgn, TRUE)) DeleteObject(rgn);
-}
-
-void DrawPanelFrame(HWND panel) {
-  HDC dc = GetWindowDC(panel);
-  RECT w;
-  GetWindowRect(panel, &w);
-  shell::Pen frame(CreatePen(PS_INSIDEFRAME, 3 * GetSystemMetrics(SM_CXBORDER),
-                             shell::ColorPanel));
-  {
-    shell::Selected pen(dc, frame.get());
-    shell::Selected brush(dc, GetStockObject(NULL_BRUSH));
-    Rectangle(dc, 0, 0, w.right - w.left, w.bottom - w.top);
-  }
-  ReleaseDC(panel, dc);
-}
-
 bool HandlePanelMessage(HWND panel, UINT msg, WPARAM wp, LPARAM lp,
                         PanelBrushes& brushes, LRESULT* result) {
-  HDC dc = reinterpret_cast<HDC>(wp);
+  if (shell::PanelColors(msg, wp, brushes, result)) return true;
   switch (msg) {
     case WM_CREATE:
       brushes.Create();
@@ -49,19 +23,6 @@ bool HandlePanelMessage(HWND panel, UINT msg, WPARAM wp, LPARAM lp,
     case WM_DRAWITEM:
       shell::DrawSkinnedItem(lp);
       *result = TRUE;
-      return true;
-    case WM_CTLCOLORDLG:
-      *result = reinterpret_cast<LRESULT>(brushes.panel.get());
-      return true;
-    case WM_CTLCOLOREDIT:
-      SetBkColor(dc, shell::ColorFace);
-      SetTextColor(dc, RGB(0, 0, 0));
-      *result = reinterpret_cast<LRESULT>(brushes.face.get());
-      return true;
-    case WM_CTLCOLORSTATIC:
-      SetBkColor(dc, shell::ColorPanel);
-      SetTextColor(dc, RGB(0, 0, 0));
-      *result = reinterpret_cast<LRESULT>(brushes.panel.get());
       return true;
     case WM_NCLBUTTONDOWN:
     case WM_NCLBUTTONDBLCLK:

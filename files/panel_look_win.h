@@ -5,20 +5,13 @@
 
 #include <windows.h>
 
-#include "shell/gdi_win.h"
+#include "shell/look_win.h"
 
 namespace qb::files {
 
-struct PanelBrushes {
-  shell::Brush panel, face;
-  void Create();
-};
-
-// The region cuts the panel's outer 2 pixels; set when its size is known,
-// never from painting.
-void SetPanelRegion(HWND panel);
-// The frame over the whole window, in the panel's colour.
-void DrawPanelFrame(HWND panel);
+using shell::DrawPanelFrame;
+using shell::PanelBrushes;
+using shell::SetPanelRegion;
 
 // Handles a message both panels treat alike; false when the panel's own
 // procedure is to see it (also after the common part of its creation and

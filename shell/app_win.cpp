@@ -8,6 +8,9 @@
 #include <map>
 #include <vector>
 
+#include "dialogs/project_options_win.h"
+#include "dialogs/settings_pages_win.h"
+#include "dialogs/settings_sheet_win.h"
 #include "files/build_panel_win.h"
 #include "files/explorer_win.h"
 #include "settings/conversion_settings.h"
@@ -90,13 +93,19 @@ const WindowClassRow kWindowClasses[14] = {
     {"PDFBUILDWINDOW", kRedraw, DLGWINDOWEXTRA, ColorPanel,
      files::BuildPanelProc},
     {"SPLASHSCREEN", kRedraw, 0, ColorPanel, SplashProc},
-    {"PROJECTOPTIONS", kRedraw, DLGWINDOWEXTRA, ColorPanel, DeferredDialogProc},
-    {"PAPERSETUP", kRedraw, DLGWINDOWEXTRA, ColorPanel, DeferredDialogProc},
-    {"DOCUMENTINFO", kRedraw, DLGWINDOWEXTRA, ColorPanel, DeferredDialogProc},
-    {"COMPRESSION", kRedraw, DLGWINDOWEXTRA, ColorPanel, DeferredDialogProc},
-    {"SECURITY", kRedraw, DLGWINDOWEXTRA, ColorPanel, DeferredDialogProc},
-    {"VIEWEROPTIONS", kRedraw, DLGWINDOWEXTRA, ColorPanel, DeferredDialogProc},
-    {"SETUPBASEDLG", kRedraw, DLGWINDOWEXTRA, ColorPanel, DeferredDialogProc},
+    {"PROJECTOPTIONS", kRedraw, DLGWINDOWEXTRA, ColorPanel,
+     dialogs::ProjectOptionsProc},
+    {"PAPERSETUP", kRedraw, DLGWINDOWEXTRA, ColorPanel, dialogs::PaperPageProc},
+    {"DOCUMENTINFO", kRedraw, DLGWINDOWEXTRA, ColorPanel,
+     dialogs::DocumentInfoPageProc},
+    {"COMPRESSION", kRedraw, DLGWINDOWEXTRA, ColorPanel,
+     dialogs::MultipagePageProc},
+    {"SECURITY", kRedraw, DLGWINDOWEXTRA, ColorPanel,
+     dialogs::SecurityPageProc},
+    {"VIEWEROPTIONS", kRedraw, DLGWINDOWEXTRA, ColorPanel,
+     dialogs::ViewerOptionsPageProc},
+    {"SETUPBASEDLG", kRedraw, DLGWINDOWEXTRA, ColorPanel,
+     dialogs::SettingsSheetProc},
 };
 
 OsVersion QuerySystemVersion() {

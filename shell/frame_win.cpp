@@ -110,23 +110,4 @@ WNDPROC PreviousProc(HWND control) {
   return p ? p : DefWindowProcA;
 }
 
-LRESULT CALLBACK DeferredDialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  switch (msg) {
-    case WM_CREATE:
-      AcquireSkinObjects();
-      break;
-    case WM_DRAWITEM:
-      if (DrawSkinnedItem(lp)) return TRUE;
-      break;
-    case WM_CTLCOLORDLG:
-      // The class background, not the system face the dialog default uses.
-      return GetClassLongPtrA(hwnd, GCLP_HBRBACKGROUND);
-    case WM_DESTROY:
-      ReleaseSkinObjects(hwnd);
-      ForgetWindow(hwnd);
-      break;
-  }
-  return DefDlgProcA(hwnd, msg, wp, lp);
-}
-
 }  // namespace qb::shell

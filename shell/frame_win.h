@@ -84,9 +84,4 @@ std::string ControlText(HWND control);
 void InstallSubclass(HWND control, WNDPROC proc);
 WNDPROC PreviousProc(HWND control);
 
-// The procedure of template windows whose owners have not taken them over:
-// it defers to the dialog default, draws the window's skinned buttons and
-// forgets the window's handle when it goes.
-LRESULT CALLBACK DeferredDialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-
 }  // namespace qb::shell

@@ -392,4 +392,51 @@ void MenuItemLook::DrawPressed(HWND control, const char* text) const {
   DrawTextA(dc.get(), text, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
 }
 
+void PanelBrushes::Create() {
+  panel = SolidBrush(ColorPanel);
+  face = SolidBrush(ColorFace);
+}
+
+void SetPanelRegion(HWND panel) {
+  RECT w;
+  GetWindowRect(panel, &w);
+  HRGN rgn = CreateRectRgn(2, 2, w.right - w.left - 2, w.bottom - w.top - 2);
+  if (rgn && !SetWindowRgn(panel, rgn, TRUE)) DeleteObject(rgn);
+}
+
+void DrawPanelFrame(HWND panel) {
+  HDC dc = GetWindowDC(panel);
+  RECT w;
+  GetWindowRect(panel, &w);
+  Pen frame(
+      CreatePen(PS_INSIDEFRAME, 3 * GetSystemMetrics(SM_CXBORDER), ColorPanel));
+  {
+    Selected pen(dc, frame.get());
+    Selected brush(dc, GetStockObject(NULL_BRUSH));
+    Rectangle(dc, 0, 0, w.right - w.left, w.bottom - w.top);
+  }
+  ReleaseDC(panel, dc);
+}
+
+bool PanelColors(UINT msg, WPARAM wp, const PanelBrushes& brushes,
+                 LRESULT* result) {
+  HDC dc = reinterpret_cast<HDC>(wp);
+  switch (msg) {
+    case WM_CTLCOLORDLG:
+      *result = reinterpret_cast<LRESULT>(brushes.panel.get());
+      return true;
+    case WM_CTLCOLOREDIT:
+      SetBkColor(dc, ColorFace);
+      SetTextColor(dc, RGB(0, 0, 0));
+      *result = reinterpret_cast<LRESULT>(brushes.face.get());
+      return true;
+    case WM_CTLCOLORSTATIC:
+      SetBkColor(dc, ColorPanel);
+      SetTextColor(dc, RGB(0, 0, 0));
+      *result = reinterpret_cast<LRESULT>(brushes.panel.get());
+      return true;
+  }
+  return false;
+}
+
 }  // namespace qb::shell

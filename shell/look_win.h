@@ -64,6 +64,20 @@ bool SkinMark(int control_id);
 using SkinAction = void (*)(HWND button);
 void SetSkinAction(int control_id, SkinAction action);
 
+// Windows drawn in the panel look: panels, settings pages.
+struct PanelBrushes {
+  Brush panel, face;
+  void Create();
+};
+// The region cuts the window's outer 2 pixels; set when its size is known,
+// never from painting.
+void SetPanelRegion(HWND panel);
+// The frame over the whole window, in the panel's colour.
+void DrawPanelFrame(HWND panel);
+// Colours of the dialog, its edits and statics; false for other messages.
+bool PanelColors(UINT msg, WPARAM wp, const PanelBrushes& brushes,
+                 LRESULT* result);
+
 // Drawing objects of one menu-bar button or menu item.
 class MenuItemLook {
  public:

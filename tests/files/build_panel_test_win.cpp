@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "files/build_panel_win.h"
@@ -135,8 +136,18 @@ TEST_F(BuildPanel, EachBrowserFillsItsOwnFolderOnly) {
   files::SetFolderChooser(nullptr);
 }
 
-// Pages of a PDF, counted from its page objects.
+// Pages of a PDF as qpdf counts them once its check found nothing wrong, -1
+// otherwise. Without the host's readers (not under Wine) they are counted
+// from the page objects.
 int PageCount(const std::string& pdf) {
+  const std::string host = qb::test::HostPath(pdf);
+  if (!host.empty()) {
+    auto out = qb::test::RunHostCommand("qpdf --check '" + host +
+                                        "' >/dev/null && qpdf --show-npages '" +
+                                        host + "'");
+    if (!out || out->find("\nexit 0") == std::string::npos) return -1;
+    return std::atoi(out->c_str());
+  }
   std::string bytes = test::ReadFile(pdf);
   int pages = 0;
   for (size_t at = bytes.find("/Type /Page"); at != std::string::npos;
@@ -210,7 +221,6 @@ TEST_F(BuildPanel, BuildsOneToOneThenAllToOneAnsweringThroughBoxes) {
               "Load file: d.jpg failed!\nDo you want to continue?");
     EXPECT_EQ(boxes.boxes()[1].text, "Building Finished!");
   }
-  EXPECT_EQ(PageCount(dir.File("all.pdf")), 6);
   EXPECT_TRUE(IsWindowEnabled(Item(IDC_BUILD)));
   EXPECT_TRUE(IsWindowEnabled(main));
   for (const std::string& name : test::ListDir(dir.path()))
@@ -219,6 +229,8 @@ TEST_F(BuildPanel, BuildsOneToOneThenAllToOneAnsweringThroughBoxes) {
   EXPECT_TRUE(IsWindow(main));
   EXPECT_EQ(shell::RunMessageLoop(), 0);
   EXPECT_FALSE(IsWindow(main));
+  // Read once the program is gone: reading pumps messages.
+  EXPECT_EQ(PageCount(dir.File("all.pdf")), 6);
 }
 
 TEST_F(BuildPanel, AltF4OnThePanelEndsTheProgram) {

@@ -1,4 +1,5 @@
 #include "files/listing.h"
+#include "engine/naming.h"
 
 #include <gtest/gtest.h>
 

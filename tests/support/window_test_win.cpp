@@ -1,6 +1,7 @@
 #include "window_test_win.h"
 
 #include "shell/app_win.h"
+#include "support/test_support.h"
 
 namespace qb::test {
 
@@ -188,6 +189,47 @@ HWND FindProcessWindow(DWORD pid, const char* class_name) {
       },
       reinterpret_cast<LPARAM>(&s));
   return s.found;
+}
+
+std::string HostPath(const std::string& windows_path) {
+  using ToUnix = char* (*)(const WCHAR*);
+  auto to_unix =
+      reinterpret_cast<ToUnix>(reinterpret_cast<void*>(GetProcAddress(
+          GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  if (!to_unix) return {};
+  std::wstring wide(windows_path.begin(), windows_path.end());
+  char* unix_path = to_unix(wide.c_str());
+  if (!unix_path) return {};
+  std::string result = unix_path;
+  HeapFree(GetProcessHeap(), 0, unix_path);
+  return result;
+}
+
+std::optional<std::string> RunHostCommand(const std::string& command,
+                                          DWORD timeout_ms) {
+  TempDir dir;
+  const std::string out = dir.File("out"), done = dir.File("done");
+  const std::string host_out = HostPath(out), host_done = HostPath(done);
+  if (host_out.empty()) return std::nullopt;
+  // A host process's handle does not tell its end or status: the shell
+  // leaves them in a file, written last.
+  std::string line = "/bin/sh -c \"( " + command + " ) >'" + host_out +
+                     "' 2>&1; echo $? >'" + host_done + ".tmp'; mv '" +
+                     host_done + ".tmp' '" + host_done + "'\"";
+  STARTUPINFOA si{};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &si, &pi))
+    return std::nullopt;
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  if (!PollFor([&] { return FileExists(done); }, timeout_ms))
+    return std::nullopt;
+  std::string status = ReadFile(done);
+  while (!status.empty() && (status.back() == '\n' || status.back() == '\r'))
+    status.pop_back();
+  return ReadFile(out) + "\nexit " + status;
 }
 
 }  // namespace qb::test

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,5 +86,14 @@ struct ChildProcess {
 
 // The top-level window of a class that belongs to a process, or null.
 HWND FindProcessWindow(DWORD pid, const char* class_name);
+
+// Under Wine, the host system's tools (qpdf, pdfinfo) can check what the
+// program wrote. The Unix path of a file, or empty when not under Wine.
+std::string HostPath(const std::string& windows_path);
+// Runs a host shell command line and returns what it printed (both streams)
+// with its exit status appended as "\nexit N"; none when not under Wine or
+// when it did not end in time. Quote with single quotes only.
+std::optional<std::string> RunHostCommand(const std::string& command,
+                                          DWORD timeout_ms = 20000);
 
 }  // namespace qb::test

@@ -1,0 +1,87 @@
+// The Paper page: a listed page size or a custom one in millimetres, and the
+// image's rotation on the page.
+#include "dialogs/page_look_win.h"
+#include "dialogs/settings_pages_win.h"
+#include "resources/resource.h"
+#include "settings/setting_rules.h"
+
+namespace qb::dialogs {
+
+namespace {
+
+// Rows of the engine's page-size table, in its order.
+const std::initializer_list<const char*> kPaperSizes = {
+    "= ImageSize",
+    "A0",
+    "A1",
+    "A2",
+    "A3",
+    "A4",
+    "A5",
+    "A6",
+    "B5",
+    "Letter (8.5\"x11.0\")",
+    "Ledger (17.0\"x11.0\")",
+    "Legal (8.5\"x14.0\")",
+    "11\"x17\"",
+    "Folio (8.5\"x13.0\")",
+    "Executive (7.24\"x10.49\")",
+    "Envelope 9# (8.85\"x3.87\")",
+    "Envelope 10# (9.49\"x4.12\")",
+};
+
+const std::pair<int, PageRotation> kRotations[] = {
+    {IDC_ROTATE_0, PageRotation::deg0},
+    {IDC_ROTATE_90, PageRotation::deg90},
+    {IDC_ROTATE_180, PageRotation::deg180},
+    {IDC_ROTATE_270, PageRotation::deg270},
+};
+
+void EnableSizeControls(HWND page, bool standard) {
+  EnableItems(page, {IDC_PAPER_LIST}, standard);
+  EnableItems(page, {IDC_CUSTOM_WIDTH, IDC_CUSTOM_HEIGHT}, !standard);
+}
+
+// Clicks only switch what can be edited; nothing is stored before Ok.
+void OnPaperCommand(HWND page, int id) {
+  if (id == IDC_PAPER_STANDARD) EnableSizeControls(page, true);
+  if (id == IDC_PAPER_CUSTOM) EnableSizeControls(page, false);
+}
+
+}  // namespace
+
+void LoadPaperPage(HWND page) {
+  const ConversionSettings& s = Settings();
+  FrameEdits(page, {IDC_CUSTOM_WIDTH, IDC_CUSTOM_HEIGHT});
+  LimitText(page, {IDC_CUSTOM_WIDTH, IDC_CUSTOM_HEIGHT},
+            limits::kCustomSizeText);
+  FillList(page, IDC_PAPER_LIST, kPaperSizes, s.paper_index);
+  SetItemText(page, IDC_CUSTOM_WIDTH, s.custom_width_text);
+  SetItemText(page, IDC_CUSTOM_HEIGHT, s.custom_height_text);
+  SetChecked(page, s.paper_rezorira ? IDC_PAPER_STANDARD : IDC_PAPER_CUSTOM,
+             true);
+  EnableSizeControls(page, s.paper_rezorira);
+  for (const auto& [id, rotation] : kRotations)
+    if (rotation == s.rotation) SetChecked(page, id, true);
+}
+
+bool CommitPaperPage(HWND page) {
+  PaperChoice choice;
+  choice.standard = IsChecked(page, IDC_PAPER_STANDARD);
+  choice.list_index = ListSelection(page, IDC_PAPER_LIST);
+  choice.width_text = ItemText(page, IDC_CUSTOM_WIDTH);
+  choice.height_text = ItemText(page, IDC_CUSTOM_HEIGHT);
+  choice.rotation =
+      FirstChecked<PageRotation>(
+          {{IsChecked(page, IDC_ROTATE_0), PageRotation::deg0},
+           {IsChecked(page, IDC_ROTATE_90), PageRotation::deg90},
+           {IsChecked(page, IDC_ROTATE_180), PageRotation::deg180}})
+          .value_or(PageRotation::deg270);
+  return Accepted(page, CommitPaper(choice, Settings()));
+}
+
+LRESULT CALLBACK PaperPageProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  return RunPage(hwnd, msg, wp, lp, OnPaperCommand);
+}
+
+}  // namespace qb::dialogs
