@@ -90,7 +90,8 @@ bool WriteJpeg(const std::string& path, int w, int h, bool cmyk, int dpi,
     JSAMPROW row = const_cast<uint8_t*>(src);
     if (cmyk) {
       for (int x = 0; x < w; ++x) {
-        uint8_t k = 255 - std::max({src[x * 3], src[x * 3 + 1], src[x * 3 + 2]});
+        uint8_t k =
+            255 - std::max({src[x * 3], src[x * 3 + 1], src[x * 3 + 2]});
         line[x * 4] = 255 - src[x * 3] - k;
         line[x * 4 + 1] = 255 - src[x * 3 + 1] - k;
         line[x * 4 + 2] = 255 - src[x * 3 + 2] - k;
@@ -105,8 +106,17 @@ bool WriteJpeg(const std::string& path, int w, int h, bool cmyk, int dpi,
   return true;
 }
 
-enum class PngKind { rgb, rgba, grey, grey_alpha, bilevel, palette,
-                     palette_trns, rgb16, interlaced };
+enum class PngKind {
+  rgb,
+  rgba,
+  grey,
+  grey_alpha,
+  bilevel,
+  palette,
+  palette_trns,
+  rgb16,
+  interlaced
+};
 
 bool WritePng(const std::string& path, int w, int h, PngKind kind,
               uint64_t seed) {
@@ -122,19 +132,38 @@ bool WritePng(const std::string& path, int w, int h, PngKind kind,
   png_init_io(png, f.get());
   int type = PNG_COLOR_TYPE_RGB, depth = 8, channels = 3;
   switch (kind) {
-    case PngKind::rgba: type = PNG_COLOR_TYPE_RGB_ALPHA; channels = 4; break;
-    case PngKind::grey: type = PNG_COLOR_TYPE_GRAY; channels = 1; break;
-    case PngKind::grey_alpha: type = PNG_COLOR_TYPE_GRAY_ALPHA; channels = 2; break;
-    case PngKind::bilevel: type = PNG_COLOR_TYPE_GRAY; depth = 1; channels = 1; break;
+    case PngKind::rgba:
+      type = PNG_COLOR_TYPE_RGB_ALPHA;
+      channels = 4;
+      break;
+    case PngKind::grey:
+      type = PNG_COLOR_TYPE_GRAY;
+      channels = 1;
+      break;
+    case PngKind::grey_alpha:
+      type = PNG_COLOR_TYPE_GRAY_ALPHA;
+      channels = 2;
+      break;
+    case PngKind::bilevel:
+      type = PNG_COLOR_TYPE_GRAY;
+      depth = 1;
+      channels = 1;
+      break;
     case PngKind::palette:
-    case PngKind::palette_trns: type = PNG_COLOR_TYPE_PALETTE; channels = 1; break;
-    case PngKind::rgb16: depth = 16; break;
-    default: break;
+    case PngKind::palette_trns:
+      type = PNG_COLOR_TYPE_PALETTE;
+      channels = 1;
+      break;
+    case PngKind::rgb16:
+      depth = 16;
+      break;
+    default:
+      break;
   }
-  png_set_IHDR(png, info, w, h, depth, type,
-               kind == PngKind::interlaced ? PNG_INTERLACE_ADAM7
-                                           : PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(
+      png, info, w, h, depth, type,
+      kind == PngKind::interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (type == PNG_COLOR_TYPE_PALETTE) {
     png_color pal[256];
     for (int i = 0; i < 256; ++i)
@@ -149,10 +178,16 @@ bool WritePng(const std::string& path, int w, int h, PngKind kind,
   png_set_pHYs(png, info, 11811, 11811, PNG_RESOLUTION_METER);  // 300 dpi
   png_write_info(png, info);
   if (depth == 16) png_set_swap(png);
-  auto src = Photo(w, h, channels == 2 ? 1 : (channels == 4 ? 4 : channels == 1 ? 1 : 3), seed);
+  auto src = Photo(w, h,
+                   channels == 2 ? 1
+                                 : (channels == 4   ? 4
+                                    : channels == 1 ? 1
+                                                    : 3),
+                   seed);
   int src_ch = channels == 2 ? 1 : channels;
   std::vector<uint8_t> row(size_t(w) * 8);
-  int passes = kind == PngKind::interlaced ? png_set_interlace_handling(png) : 1;
+  int passes =
+      kind == PngKind::interlaced ? png_set_interlace_handling(png) : 1;
   for (int pass = 0; pass < passes; ++pass)
     for (int y = 0; y < h; ++y) {
       const uint8_t* s = &src[size_t(y) * w * src_ch];
@@ -241,9 +276,9 @@ bool WriteTiff(const std::string& path, int w, int h, int pages,
                        making.grain_per_channel);
       TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
       TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-      TIFFSetField(t, TIFFTAG_PHOTOMETRIC, compression == COMPRESSION_JPEG
-                                               ? PHOTOMETRIC_YCBCR
-                                               : PHOTOMETRIC_RGB);
+      TIFFSetField(t, TIFFTAG_PHOTOMETRIC,
+                   compression == COMPRESSION_JPEG ? PHOTOMETRIC_YCBCR
+                                                   : PHOTOMETRIC_RGB);
       if (compression == COMPRESSION_JPEG)
         TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
       if (making.predictor && (compression == COMPRESSION_LZW ||
@@ -517,20 +552,23 @@ int main(int argc, char** argv) {
     ok &= WriteJpeg(Name(a, "photo", i, "jpg"), 3000, 2000, i % 13 == 5,
                     i % 10 == 3 ? 300 : 0, i);
   std::string b = sub("b-png");
-  const PngKind kinds[] = {PngKind::rgb,     PngKind::rgba,
-                           PngKind::grey,    PngKind::grey_alpha,
-                           PngKind::bilevel, PngKind::palette,
-                           PngKind::palette_trns, PngKind::rgb16,
-                           PngKind::interlaced};
+  const PngKind kinds[] = {
+      PngKind::rgb,          PngKind::rgba,    PngKind::grey,
+      PngKind::grey_alpha,   PngKind::bilevel, PngKind::palette,
+      PngKind::palette_trns, PngKind::rgb16,   PngKind::interlaced};
   for (int i = 0; i < 20; ++i)
-    ok &= WritePng(Name(b, "image", i, "png"), 2000, 1500, kinds[i % 9], 100 + i);
+    ok &=
+        WritePng(Name(b, "image", i, "png"), 2000, 1500, kinds[i % 9], 100 + i);
   std::string c = sub("c-g4");
-  ok &= WriteTiff(c + "/fax.tif", 2480, 3508, 100, COMPRESSION_CCITTFAX4, true, 7);
+  ok &= WriteTiff(c + "/fax.tif", 2480, 3508, 100, COMPRESSION_CCITTFAX4, true,
+                  7);
   std::string d = sub("d-lzw");
   ok &= WriteTiff(d + "/scan.tif", 2000, 1500, 20, COMPRESSION_LZW, false, 9);
   std::string t = sub("tiff-other");
-  ok &= WriteTiff(t + "/packbits.tif", 2000, 1500, 3, COMPRESSION_PACKBITS, false, 11);
-  ok &= WriteTiff(t + "/deflate.tif", 2000, 1500, 3, COMPRESSION_ADOBE_DEFLATE, false, 12);
+  ok &= WriteTiff(t + "/packbits.tif", 2000, 1500, 3, COMPRESSION_PACKBITS,
+                  false, 11);
+  ok &= WriteTiff(t + "/deflate.tif", 2000, 1500, 3, COMPRESSION_ADOBE_DEFLATE,
+                  false, 12);
   ok &= WriteTiff(t + "/jpeg.tif", 2000, 1500, 3, COMPRESSION_JPEG, false, 13);
   std::string e = sub("e-gif-bmp");
   for (int i = 0; i < 20; ++i) {
