@@ -33,8 +33,12 @@ struct Rng {
   }
 };
 
-// channels 1 or 3 (or 4: RGB plus a smooth alpha), 8 bits.
-std::vector<uint8_t> Photo(int w, int h, int channels, uint64_t seed) {
+// channels 1 or 3 (or 4: RGB plus a smooth alpha), 8 bits. `noise` is the
+// grain's reach either side; `grain_per_channel` gives each channel its
+// own, as camera sensors do (otherwise a pixel's channels move together).
+std::vector<uint8_t> Photo(int w, int h, int channels, uint64_t seed,
+                           int noise_reach = 12,
+                           bool grain_per_channel = false) {
   std::vector<uint8_t> px(size_t(w) * h * channels);
   Rng rng{seed * 2654435761u + 1};
   const double cx = w * (0.3 + 0.4 * (seed % 7) / 7.0), cy = h * 0.45;
@@ -42,10 +46,13 @@ std::vector<uint8_t> Photo(int w, int h, int channels, uint64_t seed) {
     uint8_t* row = &px[size_t(y) * w * channels];
     for (int x = 0; x < w; ++x) {
       double r = std::hypot(x - cx, y - cy);
-      int noise = int(rng.Next() % 25) - 12;
+      const int span = 2 * noise_reach + 1;
+      int noise = int(rng.Next() % span) - noise_reach;
       int base[3] = {int(255.0 * x / w), int(127 + 90 * std::sin(r / 37.0)),
                      int(255.0 * y / h)};
       for (int c = 0; c < std::min(channels, 3); ++c) {
+        if (grain_per_channel && c > 0)
+          noise = int(rng.Next() % span) - noise_reach;
         int v = (channels == 1 ? (base[0] + base[1] + base[2]) / 3 : base[c]) +
                 noise;
         row[x * channels + c] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
@@ -83,7 +90,8 @@ bool WriteJpeg(const std::string& path, int w, int h, bool cmyk, int dpi,
     JSAMPROW row = const_cast<uint8_t*>(src);
     if (cmyk) {
       for (int x = 0; x < w; ++x) {
-        uint8_t k = 255 - std::max({src[x * 3], src[x * 3 + 1], src[x * 3 + 2]});
+        uint8_t k =
+            255 - std::max({src[x * 3], src[x * 3 + 1], src[x * 3 + 2]});
         line[x * 4] = 255 - src[x * 3] - k;
         line[x * 4 + 1] = 255 - src[x * 3 + 1] - k;
         line[x * 4 + 2] = 255 - src[x * 3 + 2] - k;
@@ -98,8 +106,17 @@ bool WriteJpeg(const std::string& path, int w, int h, bool cmyk, int dpi,
   return true;
 }
 
-enum class PngKind { rgb, rgba, grey, grey_alpha, bilevel, palette,
-                     palette_trns, rgb16, interlaced };
+enum class PngKind {
+  rgb,
+  rgba,
+  grey,
+  grey_alpha,
+  bilevel,
+  palette,
+  palette_trns,
+  rgb16,
+  interlaced
+};
 
 bool WritePng(const std::string& path, int w, int h, PngKind kind,
               uint64_t seed) {
@@ -115,19 +132,38 @@ bool WritePng(const std::string& path, int w, int h, PngKind kind,
   png_init_io(png, f.get());
   int type = PNG_COLOR_TYPE_RGB, depth = 8, channels = 3;
   switch (kind) {
-    case PngKind::rgba: type = PNG_COLOR_TYPE_RGB_ALPHA; channels = 4; break;
-    case PngKind::grey: type = PNG_COLOR_TYPE_GRAY; channels = 1; break;
-    case PngKind::grey_alpha: type = PNG_COLOR_TYPE_GRAY_ALPHA; channels = 2; break;
-    case PngKind::bilevel: type = PNG_COLOR_TYPE_GRAY; depth = 1; channels = 1; break;
+    case PngKind::rgba:
+      type = PNG_COLOR_TYPE_RGB_ALPHA;
+      channels = 4;
+      break;
+    case PngKind::grey:
+      type = PNG_COLOR_TYPE_GRAY;
+      channels = 1;
+      break;
+    case PngKind::grey_alpha:
+      type = PNG_COLOR_TYPE_GRAY_ALPHA;
+      channels = 2;
+      break;
+    case PngKind::bilevel:
+      type = PNG_COLOR_TYPE_GRAY;
+      depth = 1;
+      channels = 1;
+      break;
     case PngKind::palette:
-    case PngKind::palette_trns: type = PNG_COLOR_TYPE_PALETTE; channels = 1; break;
-    case PngKind::rgb16: depth = 16; break;
-    default: break;
+    case PngKind::palette_trns:
+      type = PNG_COLOR_TYPE_PALETTE;
+      channels = 1;
+      break;
+    case PngKind::rgb16:
+      depth = 16;
+      break;
+    default:
+      break;
   }
-  png_set_IHDR(png, info, w, h, depth, type,
-               kind == PngKind::interlaced ? PNG_INTERLACE_ADAM7
-                                           : PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(
+      png, info, w, h, depth, type,
+      kind == PngKind::interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (type == PNG_COLOR_TYPE_PALETTE) {
     png_color pal[256];
     for (int i = 0; i < 256; ++i)
@@ -142,10 +178,16 @@ bool WritePng(const std::string& path, int w, int h, PngKind kind,
   png_set_pHYs(png, info, 11811, 11811, PNG_RESOLUTION_METER);  // 300 dpi
   png_write_info(png, info);
   if (depth == 16) png_set_swap(png);
-  auto src = Photo(w, h, channels == 2 ? 1 : (channels == 4 ? 4 : channels == 1 ? 1 : 3), seed);
+  auto src = Photo(w, h,
+                   channels == 2 ? 1
+                                 : (channels == 4   ? 4
+                                    : channels == 1 ? 1
+                                                    : 3),
+                   seed);
   int src_ch = channels == 2 ? 1 : channels;
   std::vector<uint8_t> row(size_t(w) * 8);
-  int passes = kind == PngKind::interlaced ? png_set_interlace_handling(png) : 1;
+  int passes =
+      kind == PngKind::interlaced ? png_set_interlace_handling(png) : 1;
   for (int pass = 0; pass < passes; ++pass)
     for (int y = 0; y < h; ++y) {
       const uint8_t* s = &src[size_t(y) * w * src_ch];
@@ -172,8 +214,18 @@ bool WritePng(const std::string& path, int w, int h, PngKind kind,
   return true;
 }
 
+// How a colour TIFF is made: the same pages come out of scanners and
+// editors with other strip sizes, predictors and grain.
+struct TiffMaking {
+  int rows_per_strip = 16;
+  bool predictor = true;  // horizontal differencing, for LZW and Deflate
+  int noise_reach = 12;
+  bool grain_per_channel = false;
+};
+
 bool WriteTiff(const std::string& path, int w, int h, int pages,
-               int compression, bool bilevel, uint64_t seed) {
+               int compression, bool bilevel, uint64_t seed,
+               const TiffMaking& making = {}) {
   TIFF* t = TIFFOpen(path.c_str(), "w");
   if (!t) return false;
   for (int p = 0; p < pages; ++p) {
@@ -220,17 +272,19 @@ bool WriteTiff(const std::string& path, int w, int h, int pages,
         TIFFWriteScanline(t, row.data(), y, 0);
       }
     } else {
-      auto rgb = Photo(w, h, 3, seed + p);
+      auto rgb = Photo(w, h, 3, seed + p, making.noise_reach,
+                       making.grain_per_channel);
       TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
       TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-      TIFFSetField(t, TIFFTAG_PHOTOMETRIC, compression == COMPRESSION_JPEG
-                                               ? PHOTOMETRIC_YCBCR
-                                               : PHOTOMETRIC_RGB);
+      TIFFSetField(t, TIFFTAG_PHOTOMETRIC,
+                   compression == COMPRESSION_JPEG ? PHOTOMETRIC_YCBCR
+                                                   : PHOTOMETRIC_RGB);
       if (compression == COMPRESSION_JPEG)
         TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
-      if (compression == COMPRESSION_LZW || compression == COMPRESSION_ADOBE_DEFLATE)
+      if (making.predictor && (compression == COMPRESSION_LZW ||
+                               compression == COMPRESSION_ADOBE_DEFLATE))
         TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-      TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 16);
+      TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, making.rows_per_strip);
       for (int y = 0; y < h; ++y)
         TIFFWriteScanline(t, &rgb[size_t(y) * w * 3], y, 0);
     }
@@ -427,6 +481,27 @@ bool WriteLarge(const std::string& dir) {
   return ok;
 }
 
+// The page set of (d) made differently: camera grain in each channel and
+// 160 rows per strip; and a scanner's light grain in strips of one row
+// without a predictor.
+bool WriteVariants(const std::string& dir) {
+  std::error_code ec;
+  for (const char* d : {"i-lzw-photo", "j-lzw-scan"})
+    std::filesystem::create_directories(dir + "/" + d, ec);
+  TiffMaking photo;
+  photo.rows_per_strip = 160;
+  photo.noise_reach = 20;
+  photo.grain_per_channel = true;
+  TiffMaking scanner;
+  scanner.rows_per_strip = 1;
+  scanner.predictor = false;
+  scanner.noise_reach = 3;
+  return WriteTiff(dir + "/i-lzw-photo/photo.tif", 2000, 1500, 20,
+                   COMPRESSION_LZW, false, 19, photo) &&
+         WriteTiff(dir + "/j-lzw-scan/scan.tif", 2000, 1500, 20,
+                   COMPRESSION_LZW, false, 29, scanner);
+}
+
 }  // namespace
 
 // A small folder with one image of each type, for trying the program out.
@@ -441,9 +516,11 @@ bool WriteSamples(const std::string& dir) {
 int main(int argc, char** argv) {
   const bool samples = argc == 3 && std::string(argv[1]) == "--samples";
   const bool large = argc == 3 && std::string(argv[1]) == "--large";
-  if (argc != 2 && !samples && !large) {
+  const bool variants = argc == 3 && std::string(argv[1]) == "--variants";
+  if (argc != 2 && !samples && !large && !variants) {
     std::fprintf(stderr,
-                 "usage: qb_make_corpus [--samples|--large] OUTDIR\n");
+                 "usage: qb_make_corpus [--samples|--large|--variants] "
+                 "OUTDIR\n");
     return 2;
   }
   std::string out = argv[argc - 1];
@@ -451,6 +528,11 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(out, ec);
   if (large) {
     if (WriteLarge(out)) return 0;
+    std::fprintf(stderr, "qb_make_corpus: cannot write into %s\n", out.c_str());
+    return 1;
+  }
+  if (variants) {
+    if (WriteVariants(out)) return 0;
     std::fprintf(stderr, "qb_make_corpus: cannot write into %s\n", out.c_str());
     return 1;
   }
@@ -470,20 +552,23 @@ int main(int argc, char** argv) {
     ok &= WriteJpeg(Name(a, "photo", i, "jpg"), 3000, 2000, i % 13 == 5,
                     i % 10 == 3 ? 300 : 0, i);
   std::string b = sub("b-png");
-  const PngKind kinds[] = {PngKind::rgb,     PngKind::rgba,
-                           PngKind::grey,    PngKind::grey_alpha,
-                           PngKind::bilevel, PngKind::palette,
-                           PngKind::palette_trns, PngKind::rgb16,
-                           PngKind::interlaced};
+  const PngKind kinds[] = {
+      PngKind::rgb,          PngKind::rgba,    PngKind::grey,
+      PngKind::grey_alpha,   PngKind::bilevel, PngKind::palette,
+      PngKind::palette_trns, PngKind::rgb16,   PngKind::interlaced};
   for (int i = 0; i < 20; ++i)
-    ok &= WritePng(Name(b, "image", i, "png"), 2000, 1500, kinds[i % 9], 100 + i);
+    ok &=
+        WritePng(Name(b, "image", i, "png"), 2000, 1500, kinds[i % 9], 100 + i);
   std::string c = sub("c-g4");
-  ok &= WriteTiff(c + "/fax.tif", 2480, 3508, 100, COMPRESSION_CCITTFAX4, true, 7);
+  ok &= WriteTiff(c + "/fax.tif", 2480, 3508, 100, COMPRESSION_CCITTFAX4, true,
+                  7);
   std::string d = sub("d-lzw");
   ok &= WriteTiff(d + "/scan.tif", 2000, 1500, 20, COMPRESSION_LZW, false, 9);
   std::string t = sub("tiff-other");
-  ok &= WriteTiff(t + "/packbits.tif", 2000, 1500, 3, COMPRESSION_PACKBITS, false, 11);
-  ok &= WriteTiff(t + "/deflate.tif", 2000, 1500, 3, COMPRESSION_ADOBE_DEFLATE, false, 12);
+  ok &= WriteTiff(t + "/packbits.tif", 2000, 1500, 3, COMPRESSION_PACKBITS,
+                  false, 11);
+  ok &= WriteTiff(t + "/deflate.tif", 2000, 1500, 3, COMPRESSION_ADOBE_DEFLATE,
+                  false, 12);
   ok &= WriteTiff(t + "/jpeg.tif", 2000, 1500, 3, COMPRESSION_JPEG, false, 13);
   std::string e = sub("e-gif-bmp");
   for (int i = 0; i < 20; ++i) {

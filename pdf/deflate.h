@@ -21,10 +21,55 @@ struct Deflated {
 // std::bad_alloc when memory runs out.
 Deflated DeflateWhole(const uint8_t* data, size_t size, int level);
 
-// Replaces each 8-bit sample by its difference from the sample to its
-// left, in place, so that /Predictor 2 restores it. Smooth colour and
-// alpha then deflate to about half the size, and unlike the PNG
-// predictors no byte is added, so the rows need no second buffer.
-void PredictLeft(std::vector<uint8_t>& rows, size_t row_bytes, int colors);
+// Raw deflate (RFC 1951) of `size` bytes that another band may follow: no
+// block is marked last and the data ends on a byte boundary (an empty
+// stored block pads it), so bands deflated apart, on several threads, and
+// joined end to end make one stream, closed by FinalEmptyBlock(). The
+// window starts afresh in each band. Raises std::bad_alloc when memory
+// runs out.
+std::vector<uint8_t> DeflateBand(const uint8_t* data, size_t size, int level);
+// The closing block of joined bands: an empty stored block marked last.
+constexpr uint8_t kFinalEmptyBlock[5] = {0x01, 0x00, 0x00, 0xff, 0xff};
+// Adler-32 (RFC 1950) of `size` bytes, going on from `adler` (1 at start).
+uint32_t Adler32(uint32_t adler, const uint8_t* data, size_t size);
+
+// PNG row filters, as /Predictor 15 undoes them: each row becomes a filter
+// byte and the filtered bytes. kRowByRow picks, for each row, the filter
+// (None, Sub, Up, Average or Paeth) whose bytes, read as signed, sum to
+// the least magnitude, the rule PNG encoders use; a filter number (0 to
+// 4) gives every row that filter. `pixel_bytes` is the distance Sub looks
+// back (at least 1). Rows grow by a byte, in place: `rows` gains one byte
+// per row.
+constexpr int kRowByRow = -1;
+constexpr int kFilterNone = 0, kFilterSub = 1, kFilterUp = 2;
+void PredictRowsPng(std::vector<uint8_t>& rows, size_t row_bytes,
+                    size_t pixel_bytes, int filter = kRowByRow);
+
+// Of `choices` (kRowByRow or filter numbers), the one whose rows deflate
+// smallest at `level`, judged on three bands of eight rows: the rule
+// above mixes filters from row to row, which on a page with even grain
+// can deflate a tenth larger than Up on every row, and palette indices,
+// whose magnitudes mean nothing, want Sub or nothing. Costs about 2 % of
+// deflating the page per choice.
+int BestRowFilter(const std::vector<uint8_t>& rows, size_t row_bytes,
+                  size_t pixel_bytes, int level,
+                  const std::vector<int>& choices);
+
+// The same a row at a time, for rows that arrive one by one.
+class PngRowFilter {
+ public:
+  PngRowFilter(size_t row_bytes, size_t pixel_bytes, int filter = kRowByRow);
+  // `prior` is the row above as it was before filtering (null for the
+  // first row); `out` takes row_bytes + 1 bytes and may not overlap `row`.
+  void Filter(const uint8_t* row, const uint8_t* prior, uint8_t* out) const;
+
+ private:
+  int Choose(const uint8_t* row, const uint8_t* prior) const;
+
+  size_t row_bytes_;
+  size_t pixel_bytes_;
+  int filter_;
+  std::vector<uint8_t> zeros_;  // the row above the first
+};
 
 }  // namespace qb::pdf

@@ -23,18 +23,6 @@ size_t WorkerCount() {
   return n >= 2 ? 2 : 1;
 }
 
-// The predictor pays where neighbouring rows look alike: 8-bit
-// continuous tone. Palette indices and packed bits gain little.
-bool Predicts(const LoadedImage& image, int level) {
-  return level > 0 && image.bits_per_component == 8 &&
-         image.color_space != ColorSpace::Indexed;
-}
-
-std::string PredictorParms(int colors, int columns) {
-  return " /DecodeParms << /Predictor 2 /Colors " + std::to_string(colors) +
-         " /BitsPerComponent 8 /Columns " + std::to_string(columns) + " >>";
-}
-
 // Decoded pages are freed on other threads than the one that made them;
 // glibc's sliding mmap threshold would then keep them in its heaps, and
 // memory would grow with the number of pages. Set before the first page
@@ -117,8 +105,9 @@ void ImageEncoder::Submit(int object, LoadedImage& image, int level,
     s->object = smask;
     s->dict = SoftMaskDictionary(image) + " /Filter /FlateDecode";
     if (level > 0) {
-      s->predict_row = size_t(image.width);
-      s->dict += PredictorParms(1, image.width);
+      s->row_bytes = size_t(image.width);
+      s->pixel_bytes = 1;
+      s->filter_parms = RowFilterParms(1, 8, image.width);
     }
     s->bytes = std::move(image.soft_mask);
     job.streams.push_back(std::move(s));
@@ -127,11 +116,16 @@ void ImageEncoder::Submit(int object, LoadedImage& image, int level,
   s->object = object;
   s->dict =
       ImageDictionary(writer_, object, image, smask) + " /Filter /FlateDecode";
-  if (Predicts(image, level)) {
-    const int colors = ComponentsOf(image);
-    s->predict_row = size_t(image.width) * size_t(colors);
-    s->colors = colors;
-    s->dict += PredictorParms(colors, image.width);
+  if (const size_t step = RowFilterStep(image, level)) {
+    s->row_bytes = RowBytes(image);
+    s->pixel_bytes = step;
+    s->filter_parms = RowFilterParms(ComponentsOf(image),
+                                     image.bits_per_component, image.width);
+  } else if (level > 0 && image.color_space == ColorSpace::Indexed &&
+             image.bits_per_component == 8) {
+    s->row_bytes = size_t(image.width);
+    s->indices = true;
+    s->filter_parms = RowFilterParms(1, 8, image.width);
   }
   s->bytes = std::move(*image.data->Bytes());
   job.streams.push_back(std::move(s));
@@ -374,7 +368,18 @@ void ImageEncoder::Encode(Stream& s) const {
     s.cipher.reset();
     return;
   }
-  if (s.predict_row) PredictLeft(s.bytes, s.predict_row, s.colors);
+  if (s.row_bytes) {
+    // Decided here, on a worker: the dictionary is written after the data.
+    const int filter = s.indices
+                           ? BestRowFilter(s.bytes, s.row_bytes, 1, s.level,
+                                           {kFilterNone, kFilterSub})
+                           : BestRowFilter(s.bytes, s.row_bytes, s.pixel_bytes,
+                                           s.level, {kRowByRow, kFilterUp});
+    if (filter != kFilterNone) {
+      PredictRowsPng(s.bytes, s.row_bytes, s.pixel_bytes, filter);
+      s.dict += s.filter_parms;
+    }
+  }
   s.encoded = DeflateWhole(s.bytes.data(), s.bytes.size(), s.level);
   if (buffers_) buffers_->Give(std::move(s.bytes));
   s.bytes = std::vector<uint8_t>();

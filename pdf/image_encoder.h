@@ -72,9 +72,11 @@ class ImageEncoder {
     uint64_t gap_at = 0;
     uint64_t gap_size = 0;
     Deflated encoded;
-    size_t predict_row = 0;  // row bytes when predicted, else 0
-    int colors = 1;
-    int level = 6;  // -1: already encoded, only encrypted
+    size_t row_bytes = 0;  // when rows get PNG filters, else 0
+    size_t pixel_bytes = 1;
+    bool indices = false;      // palette rows: Sub or nothing, tried per page
+    std::string filter_parms;  // added to dict when the rows are filtered
+    int level = 6;             // -1: already encoded, only encrypted
     std::unique_ptr<ObjectCipher> cipher;  // null when not encrypted
     bool done = false;
     std::exception_ptr error;

@@ -1,7 +1,11 @@
 #include "pdf/image_writer.h"
 
+#include <algorithm>
+#include <cstring>
 #include <exception>
+#include <vector>
 
+#include "pdf/deflate.h"
 #include "pdf/pdflib.h"
 
 namespace qb::pdf {
@@ -53,7 +57,74 @@ std::string IntList(const std::vector<int>& values) {
   return out;
 }
 
+// Rows of unknown source through PNG filters on their way to deflate.
+class RowFilterSink : public Sink {
+ public:
+  RowFilterSink(Sink& next, size_t row_bytes, size_t step)
+      : next_(next),
+        filter_(row_bytes, step),
+        row_(row_bytes),
+        prior_(row_bytes),
+        out_(row_bytes + 1) {}
+  void Write(const uint8_t* data, size_t size) override {
+    while (size > 0) {
+      const size_t take = std::min(size, row_.size() - filled_);
+      std::memcpy(row_.data() + filled_, data, take);
+      filled_ += take;
+      data += take;
+      size -= take;
+      if (filled_ == row_.size()) EndRow();
+    }
+  }
+  // Writes out a last row cut short, filled up with zeros; the writer
+  // finishes the stages after this one.
+  void EndRows() {
+    if (filled_ == 0) return;
+    std::memset(row_.data() + filled_, 0, row_.size() - filled_);
+    EndRow();
+  }
+  void Finish() override {
+    EndRows();
+    next_.Finish();
+  }
+
+ private:
+  void EndRow() {
+    filter_.Filter(row_.data(), first_ ? nullptr : prior_.data(), out_.data());
+    next_.Write(out_.data(), out_.size());
+    row_.swap(prior_);
+    first_ = false;
+    filled_ = 0;
+  }
+
+  Sink& next_;
+  PngRowFilter filter_;
+  std::vector<uint8_t> row_, prior_, out_;
+  size_t filled_ = 0;
+  bool first_ = true;
+};
+
 }  // namespace
+
+size_t RowFilterStep(const LoadedImage& image, int level) {
+  if (level <= 0 || image.color_space == ColorSpace::Indexed ||
+      image.bits_per_component < 8)
+    return 0;
+  return size_t(ComponentsOf(image)) * size_t(image.bits_per_component) / 8;
+}
+
+size_t RowBytes(const LoadedImage& image) {
+  return (size_t(image.width) * size_t(ComponentsOf(image)) *
+              size_t(image.bits_per_component) +
+          7) /
+         8;
+}
+
+std::string RowFilterParms(int colors, int bits, int columns) {
+  return " /DecodeParms << /Predictor 15 /Colors " + std::to_string(colors) +
+         " /BitsPerComponent " + std::to_string(bits) + " /Columns " +
+         std::to_string(columns) + " >>";
+}
 
 std::string CheckImage(const LoadedImage& image) {
   if (image.width <= 0 || image.height <= 0) return "empty image";
@@ -131,17 +202,38 @@ bool WriteImage(Writer& writer, int object, LoadedImage& image, int level,
   int smask = 0;
   if (allow_soft_mask && !image.soft_mask.empty()) {
     smask = writer.Reserve();
-    Sink& out = writer.BeginStream(smask, SoftMaskDictionary(image), level);
-    out.Write(image.soft_mask.data(), image.soft_mask.size());
+    std::string dict = SoftMaskDictionary(image);
+    if (level > 0) dict += RowFilterParms(1, 8, image.width);
+    Sink& out = writer.BeginStream(smask, dict, level);
+    if (level > 0) {
+      RowFilterSink rows(out, size_t(image.width), 1);
+      rows.Write(image.soft_mask.data(), image.soft_mask.size());
+      rows.EndRows();
+    } else {
+      out.Write(image.soft_mask.data(), image.soft_mask.size());
+    }
     writer.EndStream();
   }
 
-  const std::string dict = ImageDictionary(writer, object, image, smask);
+  std::string dict = ImageDictionary(writer, object, image, smask);
   const bool raw = image.filter.empty();
-  Sink& out = writer.BeginStream(object, dict, raw ? level : -1);
+  const size_t step = raw ? RowFilterStep(image, level) : 0;
+  if (step)
+    dict += RowFilterParms(ComponentsOf(image), image.bits_per_component,
+                           image.width);
+  // Rows that are not held in memory are a page too large to hold: its
+  // deflate is what takes the time.
+  Sink& out = writer.BeginStream(object, dict, raw ? level : -1,
+                                 raw && level > 0 && !image.data->Bytes());
   bool ok;
   try {
-    ok = image.data->Write(out);
+    if (step) {
+      RowFilterSink rows(out, RowBytes(image), step);
+      ok = image.data->Write(rows);
+      rows.EndRows();
+    } else {
+      ok = image.data->Write(out);
+    }
   } catch (const PdfError&) {
     throw;  // the output itself failed
   } catch (const std::exception&) {

@@ -20,6 +20,15 @@ std::string SoftMaskDictionary(const LoadedImage& image);
 // Colour components per pixel (1 for Indexed).
 int ComponentsOf(const LoadedImage& image);
 
+// The distance PNG row filters look back in the image's decoded rows (a
+// pixel's bytes), or 0 where the rows deflate better as they are: packed
+// pixels and palette indices, whose magnitudes mean nothing.
+size_t RowFilterStep(const LoadedImage& image, int level);
+// Bytes per decoded row.
+size_t RowBytes(const LoadedImage& image);
+// The /DecodeParms entry, with its leading blank, for PNG-filtered rows.
+std::string RowFilterParms(int colors, int bits, int columns);
+
 // Writes the XObject as object `object`. `level` deflates raw data. False
 // when the image's data could not be read; the object is then complete but
 // unusable. Output failures raise PdfError.

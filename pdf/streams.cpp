@@ -2,10 +2,12 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
 
+#include "pdf/deflate.h"
 #include "pdf/pdflib.h"
 #include "pdf/writer_output.h"
 
@@ -152,6 +154,116 @@ void DeflateSink::Finish() {
   next_.Finish();
 }
 
+BandDeflateSink::BandDeflateSink(Sink& next, int level)
+    : next_(next), level_(level) {
+  const unsigned cores = std::thread::hardware_concurrency();
+  for (unsigned i = cores >= 2 ? 2 : 1; i > 0; --i)
+    workers_.emplace_back([this] { Work(); });
+  static const uint8_t kHeader[2] = {0x78, 0x9c};  // deflate, 32 KB window
+  next_.Write(kHeader, sizeof kHeader);
+}
+
+BandDeflateSink::~BandDeflateSink() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& t : workers_) t.join();
+}
+
+void BandDeflateSink::Write(const uint8_t* data, size_t size) {
+  while (size > 0) {
+    if (filling_.in.capacity() < kBandBytes) {
+      if (!spare_.empty()) {
+        filling_.in.swap(spare_.back());
+        spare_.pop_back();
+        filling_.in.clear();
+      } else {
+        filling_.in.reserve(kBandBytes);
+      }
+    }
+    const size_t take = std::min(size, kBandBytes - filling_.in.size());
+    filling_.in.insert(filling_.in.end(), data, data + take);
+    data += take;
+    size -= take;
+    if (filling_.in.size() == kBandBytes) Queue();
+  }
+}
+
+void BandDeflateSink::Queue() {
+  auto band = std::make_unique<Band>();
+  band->in.swap(filling_.in);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(band.get());
+    bands_.push_back(std::move(band));
+  }
+  wake_.notify_one();
+  // Two bands per worker keep them busy while the caller makes the next.
+  WriteBands(2 * workers_.size());
+}
+
+void BandDeflateSink::WriteBands(size_t max_busy) {
+  for (;;) {
+    std::unique_ptr<Band> band;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (bands_.empty()) return;
+      if (!bands_.front()->done) {
+        if (bands_.size() <= max_busy) return;
+        done_.wait(lock, [&] { return bands_.front()->done; });
+      }
+      band = std::move(bands_.front());
+      bands_.pop_front();
+    }
+    if (band->error) std::rethrow_exception(band->error);
+    next_.Write(band->out.data(), band->out.size());
+    adler_ = uint32_t(
+        adler32_combine(adler_, band->adler, z_off_t(band->in.size())));
+    // Fresh memory costs a page fault a page; the next band reuses this.
+    if (spare_.size() <= workers_.size() * 2)
+      spare_.push_back(std::move(band->in));
+  }
+}
+
+void BandDeflateSink::Work() {
+  for (;;) {
+    Band* band = nullptr;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+      if (stop_) return;
+      band = queue_.front();
+      queue_.pop_front();
+    }
+    try {
+      band->out = DeflateBand(band->in.data(), band->in.size(), level_);
+      band->adler = Adler32(1, band->in.data(), band->in.size());
+    } catch (...) {
+      band->error = std::current_exception();
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      band->done = true;
+    }
+    done_.notify_all();
+  }
+}
+
+void BandDeflateSink::Finish() {
+  if (!finished_) {
+    finished_ = true;
+    if (!filling_.in.empty()) Queue();
+    WriteBands(0);
+    next_.Write(kFinalEmptyBlock, sizeof kFinalEmptyBlock);
+    const uint8_t check[4] = {uint8_t(adler_ >> 24), uint8_t(adler_ >> 16),
+                              uint8_t(adler_ >> 8), uint8_t(adler_)};
+    next_.Write(check, sizeof check);
+  }
+  next_.Finish();
+}
+
 CipherSink::CipherSink(Sink& next, std::unique_ptr<ObjectCipher> cipher)
     : next_(next), cipher_(std::move(cipher)) {}
 
@@ -198,8 +310,11 @@ void StreamChain::AddCipher(std::unique_ptr<ObjectCipher> cipher) {
   head_ = stages_.back().get();
 }
 
-void StreamChain::AddDeflate(int level) {
-  stages_.push_back(std::make_unique<DeflateSink>(*head_, level));
+void StreamChain::AddDeflate(int level, bool banded) {
+  if (banded)
+    stages_.push_back(std::make_unique<BandDeflateSink>(*head_, level));
+  else
+    stages_.push_back(std::make_unique<DeflateSink>(*head_, level));
   head_ = stages_.back().get();
 }
 

@@ -2,9 +2,14 @@
 // encryption, and the file itself, which counts bytes for /Length and the xref.
 #pragma once
 
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pdf/cipher.h"
@@ -82,6 +87,50 @@ class DeflateSink : public Sink {
   bool finished_ = false;
 };
 
+// The same zlib format for long streams, several times faster: the bytes
+// are cut into bands that libdeflate deflates on worker threads while the
+// caller produces the next ones, and the bands are joined in order. A
+// few bands are in work at a time, so memory stays bounded whatever the
+// stream's length.
+class BandDeflateSink : public Sink {
+ public:
+  BandDeflateSink(Sink& next, int level);
+  ~BandDeflateSink() override;  // drops bands not yet written
+  BandDeflateSink(const BandDeflateSink&) = delete;
+  BandDeflateSink& operator=(const BandDeflateSink&) = delete;
+
+  void Write(const uint8_t* data, size_t size) override;
+  void Finish() override;
+
+ private:
+  struct Band {
+    std::vector<uint8_t> in, out;
+    uint32_t adler = 1;
+    bool done = false;
+    std::exception_ptr error;
+  };
+  static constexpr size_t kBandBytes = size_t(4) << 20;
+
+  void Queue();
+  // Writes finished bands in order, waiting while more than `max_busy`
+  // remain.
+  void WriteBands(size_t max_busy);
+  void Work();
+
+  Sink& next_;
+  const int level_;
+  Band filling_;
+  uint32_t adler_ = 1;
+  bool finished_ = false;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::deque<std::unique_ptr<Band>> bands_;  // in order, unwritten
+  std::deque<Band*> queue_;                  // not yet taken by a worker
+  std::vector<std::vector<uint8_t>> spare_;  // written bands' input buffers
+  bool stop_ = false;
+  std::vector<std::thread> workers_;
+};
+
 // Encrypts with one object's cipher; AES blocks are gathered here, so
 // writes may be of any size.
 class CipherSink : public Sink {
@@ -107,7 +156,9 @@ class StreamChain {
   explicit StreamChain(Sink& tail) : head_(&tail) {}
   void AddRc4(const std::vector<uint8_t>& key);
   void AddCipher(std::unique_ptr<ObjectCipher> cipher);
-  void AddDeflate(int level);
+  // `banded` deflates on worker threads (BandDeflateSink), for long
+  // streams.
+  void AddDeflate(int level, bool banded = false);
   Sink& head() { return *head_; }
   void Finish() { head_->Finish(); }
 

@@ -102,7 +102,8 @@ std::string Writer::String(std::string_view bytes, int object) const {
   return HexString(security_->EncryptString(std::string(bytes), object));
 }
 
-Sink& Writer::BeginStream(int object, const std::string& dict, int level) {
+Sink& Writer::BeginStream(int object, const std::string& dict, int level,
+                          bool banded) {
   if (stream_) throw std::logic_error("nested PDF stream");
   stream_length_object_ = Reserve();
   BeginObject(object);
@@ -114,7 +115,7 @@ Sink& Writer::BeginStream(int object, const std::string& dict, int level) {
   stream_start_ = file_->offset();
   stream_ = std::make_unique<StreamChain>(*file_);
   if (security_) stream_->AddCipher(security_->NewCipher(object));
-  if (level >= 0) stream_->AddDeflate(level);
+  if (level >= 0) stream_->AddDeflate(level, banded);
   return stream_->head();
 }
 

@@ -38,8 +38,10 @@ class Writer {
 
   // Opens the stream of `object`: "<< dict /Length ... >> stream". The data
   // written to the returned sink is deflated when level >= 0, then
-  // encrypted. Call EndStream() when done.
-  Sink& BeginStream(int object, const std::string& dict, int level);
+  // encrypted; `banded` deflates on worker threads, for long streams.
+  // Call EndStream() when done.
+  Sink& BeginStream(int object, const std::string& dict, int level,
+                    bool banded = false);
   void EndStream();
   // A whole stream whose bytes are already encoded and encrypted.
   void WriteWholeStream(int object, const std::string& dict,

@@ -1,0 +1,186 @@
+// PNG row filters for decoded pages: each row undoes to the original the
+// way a PDF reader undoes /Predictor 15, and carries the filter the
+// least-magnitude rule picks, worked out here one byte at a time.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "pdf/deflate.h"
+
+namespace qb::pdf {
+namespace {
+
+int Predicted(int type, int a, int b, int c) {
+  switch (type) {
+    case 1:
+      return a;
+    case 2:
+      return b;
+    case 3:
+      return (a + b) / 2;
+    case 4: {
+      const int p = a + b - c;
+      const int pa = std::abs(p - a), pb = std::abs(p - b),
+                pc = std::abs(p - c);
+      return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+    }
+    default:
+      return 0;
+  }
+}
+
+std::vector<uint8_t> Unfilter(const std::vector<uint8_t>& data,
+                              size_t row_bytes, size_t bpp) {
+  std::vector<uint8_t> out, prev(row_bytes, 0), cur(row_bytes);
+  for (size_t at = 0; at + row_bytes + 1 <= data.size(); at += row_bytes + 1) {
+    for (size_t i = 0; i < row_bytes; ++i) {
+      const int a = i >= bpp ? cur[i - bpp] : 0;
+      const int c = i >= bpp ? prev[i - bpp] : 0;
+      cur[i] = uint8_t(data[at + 1 + i] + Predicted(data[at], a, prev[i], c));
+    }
+    out.insert(out.end(), cur.begin(), cur.end());
+    prev = cur;
+  }
+  return out;
+}
+
+// The filter whose bytes, read as signed, have the least magnitude; the
+// first of equals.
+int Cheapest(const uint8_t* row, const uint8_t* prior, size_t n, size_t bpp) {
+  long best_sum = -1;
+  int best = 0;
+  for (int type = 0; type <= 4; ++type) {
+    long sum = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const int a = i >= bpp ? row[i - bpp] : 0;
+      const int b = prior ? prior[i] : 0;
+      const int c = prior && i >= bpp ? prior[i - bpp] : 0;
+      sum += std::abs(int(int8_t(uint8_t(row[i] - Predicted(type, a, b, c)))));
+    }
+    if (best_sum < 0 || sum < best_sum) {
+      best_sum = sum;
+      best = type;
+    }
+  }
+  return best;
+}
+
+struct Case {
+  std::string name;
+  size_t row_bytes, bpp, rows;
+  int (*sample)(size_t x, size_t y, unsigned noise);
+};
+
+unsigned Noise(size_t x, size_t y) {
+  unsigned s = unsigned(x * 2654435761u ^ (y + 1) * 40503u);
+  s ^= s >> 13;
+  return s * 2246822519u >> 24;
+}
+
+std::vector<Case> Cases() {
+  auto noise = [](size_t, size_t, unsigned n) { return int(n); };
+  auto across = [](size_t x, size_t, unsigned n) { return int(x * 3 + n % 3); };
+  auto down = [](size_t, size_t y, unsigned n) { return int(y * 5 + n % 3); };
+  auto smooth = [](size_t x, size_t y, unsigned n) {
+    return int(x + 2 * y + n % 9);
+  };
+  auto flat = [](size_t, size_t, unsigned) { return 200; };
+  // Mixed rows pick different filters within one page.
+  auto mixed = [](size_t x, size_t y, unsigned n) {
+    return y % 4 == 0 ? int(n) : y % 4 == 1 ? int(x * 7) : int(x + y * 9);
+  };
+  return {
+      {"GreyNoise", 61, 1, 9, noise},
+      {"RgbRamp", 3 * 37, 3, 12, across},
+      {"RgbaDown", 4 * 40, 4, 10, down},
+      {"GreyAlphaSmooth", 2 * 50, 2, 11, smooth},
+      {"Rgb16Smooth", 6 * 23, 6, 8, smooth},
+      {"CmykMixed", 4 * 70, 4, 16, mixed},
+      {"NarrowerThanAPixel", 2, 3, 5, smooth},
+      {"Flat", 33, 3, 4, flat},
+      {"OneRow", 100, 3, 1, mixed},
+      {"WideMixed", 3 * 600, 3, 12, mixed},
+  };
+}
+
+std::vector<uint8_t> Pixels(const Case& c) {
+  std::vector<uint8_t> px(c.row_bytes * c.rows);
+  for (size_t y = 0; y < c.rows; ++y)
+    for (size_t x = 0; x < c.row_bytes; ++x)
+      px[y * c.row_bytes + x] = uint8_t(c.sample(x, y, Noise(x, y)));
+  return px;
+}
+
+class RowFilters : public testing::TestWithParam<Case> {};
+
+TEST_P(RowFilters, UndoToTheRowsWithTheCheapestFilter) {
+  const Case& c = GetParam();
+  const std::vector<uint8_t> px = Pixels(c);
+  std::vector<uint8_t> filtered = px;
+  PredictRowsPng(filtered, c.row_bytes, c.bpp);
+  ASSERT_EQ(filtered.size(), c.rows * (c.row_bytes + 1));
+  EXPECT_EQ(Unfilter(filtered, c.row_bytes, c.bpp), px);
+  for (size_t y = 0; y < c.rows; ++y) {
+    const uint8_t* row = &px[y * c.row_bytes];
+    EXPECT_EQ(filtered[y * (c.row_bytes + 1)],
+              Cheapest(row, y ? row - c.row_bytes : nullptr, c.row_bytes,
+                       std::min(c.bpp, c.row_bytes)))
+        << "row " << y;
+  }
+
+  // Row by row, as streamed pages are filtered, gives the same bytes.
+  PngRowFilter one(c.row_bytes, c.bpp);
+  std::vector<uint8_t> rows, out(c.row_bytes + 1);
+  for (size_t y = 0; y < c.rows; ++y) {
+    const uint8_t* row = &px[y * c.row_bytes];
+    one.Filter(row, y ? row - c.row_bytes : nullptr, out.data());
+    rows.insert(rows.end(), out.begin(), out.end());
+  }
+  EXPECT_EQ(rows, filtered);
+
+  std::vector<uint8_t> sub = px;
+  PredictRowsPng(sub, c.row_bytes, c.bpp, kFilterSub);
+  for (size_t y = 0; y < c.rows; ++y) EXPECT_EQ(sub[y * (c.row_bytes + 1)], 1);
+  EXPECT_EQ(Unfilter(sub, c.row_bytes, c.bpp), px);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, RowFilters, testing::ValuesIn(Cases()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(RowFilters, EveryFilterIsPickedSomewhere) {
+  std::vector<int> seen(5, 0);
+  for (const Case& c : Cases()) {
+    std::vector<uint8_t> filtered = Pixels(c);
+    PredictRowsPng(filtered, c.row_bytes, c.bpp);
+    for (size_t y = 0; y < c.rows; ++y) ++seen[filtered[y * (c.row_bytes + 1)]];
+  }
+  for (int type = 0; type <= 4; ++type) EXPECT_GT(seen[type], 0) << type;
+}
+
+TEST(RowFilters, TheTrialKeepsWhatDeflatesSmallest) {
+  const size_t w = 300, h = 100;
+  std::vector<uint8_t> ordered(w * h), scattered(w * h);
+  for (size_t y = 0; y < h; ++y)
+    for (size_t x = 0; x < w; ++x) {
+      ordered[y * w + x] = uint8_t((x * 3 + y) / 4 + Noise(x, y) % 2);
+      // Four indices at random: their differences take seven values.
+      scattered[y * w + x] = uint8_t(Noise(x, y) % 4 * 85);
+    }
+  const std::vector<int> indices = {kFilterNone, kFilterSub};
+  EXPECT_EQ(BestRowFilter(ordered, w, 1, 6, indices), kFilterSub);
+  EXPECT_EQ(BestRowFilter(scattered, w, 1, 6, indices), kFilterNone);
+  // Even grain over a gradient across: Up leaves the grain alone, while
+  // the row-by-row rule mixes filters.
+  std::vector<uint8_t> grain(w * 3 * h);
+  for (size_t y = 0; y < h; ++y)
+    for (size_t x = 0; x < w * 3; ++x)
+      grain[y * w * 3 + x] = uint8_t(x / 3 + Noise(x, y) % 7);
+  const std::vector<int> tones = {kRowByRow, kFilterUp};
+  EXPECT_EQ(BestRowFilter(grain, w * 3, 3, 6, tones), kFilterUp);
+  EXPECT_EQ(BestRowFilter(ordered, w, 1, 6, tones), kRowByRow);
+}
+
+}  // namespace
+}  // namespace qb::pdf
