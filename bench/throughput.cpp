@@ -18,7 +18,8 @@ std::string g_corpus;
 void Convert(benchmark::State& state, const std::string& type,
              const std::vector<std::string>& files, int pages_per_file) {
   namespace fs = std::filesystem;
-  std::string target = (fs::temp_directory_path() / "qb-throughput.pdf").string();
+  std::string target =
+      (fs::temp_directory_path() / "qb-throughput.pdf").string();
   uint64_t bytes = 0;
   for (const auto& f : files) bytes += fs::file_size(f);
   for (auto _ : state) {
@@ -31,8 +32,9 @@ void Convert(benchmark::State& state, const std::string& type,
     for (const auto& f : files)
       for (int page = 1; page <= pages_per_file; ++page) {
         p::PDF_begin_page(doc.get(), 595, 842);
-        int h = p::PDF_load_image(doc.get(), type, f, 0,
-                                  type == "tiff" ? "page " + std::to_string(page) : "");
+        int h = p::PDF_load_image(
+            doc.get(), type, f, 0,
+            type == "tiff" ? "page " + std::to_string(page) : "");
         if (h == -1) {
           state.SkipWithError(("cannot load " + f).c_str());
           return;
@@ -82,7 +84,8 @@ BENCHMARK(BM_TiffG4PassThrough)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (argc != 2) {
-    std::fprintf(stderr, "usage: qb_throughput [benchmark options] CORPUS_DIR\n");
+    std::fprintf(stderr,
+                 "usage: qb_throughput [benchmark options] CORPUS_DIR\n");
     return 2;
   }
   g_corpus = argv[1];

@@ -13,7 +13,8 @@ struct PageBox {
   double height = 0;
 };
 
-// qpdf --check; true when clean (no errors, no warnings). output gets qpdf's text.
+// qpdf --check; true when clean (no errors, no warnings). output gets qpdf's
+// text.
 bool QpdfCheck(const std::string& pdf, std::string* output = nullptr,
                const std::string& password = "");
 // MediaBox of each page, through qpdf's JSON.
