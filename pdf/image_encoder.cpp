@@ -10,8 +10,8 @@
 
 #include "pdf/cipher.h"
 #include "pdf/deflate.h"
+#include "pdf/error.h"
 #include "pdf/image_writer.h"
-#include "pdf/pdflib.h"
 
 namespace qb::pdf {
 namespace {

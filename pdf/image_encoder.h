@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "pdf/deflate.h"
+#include "pdf/error.h"
 #include "pdf/image.h"
 #include "pdf/page_buffers.h"
-#include "pdf/pdflib.h"
 #include "pdf/security.h"
 #include "pdf/writer.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "pdf/deflate.h"
-#include "pdf/pdflib.h"
+#include "pdf/error.h"
 
 namespace qb::pdf {
 namespace {

@@ -6,29 +6,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
+#include "pdf/error.h"
+
 namespace qb::pdf {
-
-// Error numbers carried by PdfError.
-namespace errnum {
-constexpr int kWriteFailed = 1014;   // the output cannot be written
-constexpr int kBadParameter = 1100;  // unknown key or value
-constexpr int kBadHandle = 1110;     // image handle not loaded
-constexpr int kImageData = 1120;     // image data unreadable when placed
-constexpr int kWrongScope = 2100;    // operation out of order
-}  // namespace errnum
-
-class PdfError : public std::runtime_error {
- public:
-  PdfError(int number, const std::string& text)
-      : std::runtime_error(text), number_(number) {}
-  int number() const { return number_; }
-
- private:
-  int number_;
-};
 
 // Source of the document ID and creation date, injectable so tests can
 // compare bytes.

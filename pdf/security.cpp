@@ -8,8 +8,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "pdf/error.h"
 #include "pdf/md5.h"
-#include "pdf/pdflib.h"
 #include "pdf/random.h"
 #include "pdf/rc4.h"
 

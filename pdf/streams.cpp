@@ -8,7 +8,7 @@
 #include <new>
 
 #include "pdf/deflate.h"
-#include "pdf/pdflib.h"
+#include "pdf/error.h"
 #include "pdf/writer_output.h"
 
 #ifdef _WIN32

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "pdf/deflate.h"
-#include "pdf/pdflib.h"
+#include "pdf/error.h"
 #include "pdf/rc4.h"
 #include "pdf/writer_output.h"
 
