@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/image.h"
+#include "pdf/image/image.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pdf/image.h"
+#include "pdf/image/image.h"
 #include "pdf/sink.h"
 
 namespace qb::fuzz {

@@ -10,9 +10,9 @@
 #include <ctime>
 #include <sstream>
 
+#include "pdf/image/orientation.h"
 #include "pdf/image_writer.h"
 #include "pdf/md5.h"
-#include "pdf/orientation.h"
 #include "pdf/writer_output.h"
 #include "settings/conversion_settings.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "pdf/image.h"
+#include "pdf/image/image.h"
 #include "pdf/image_encoder.h"
 #include "pdf/page_buffers.h"
 #include "pdf/pdflib.h"

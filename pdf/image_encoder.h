@@ -16,7 +16,7 @@
 
 #include "pdf/deflate.h"
 #include "pdf/error.h"
-#include "pdf/image.h"
+#include "pdf/image/image.h"
 #include "pdf/page_buffers.h"
 #include "pdf/security.h"
 #include "pdf/writer.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "pdf/image.h"
+#include "pdf/image/image.h"
 #include "pdf/writer.h"
 
 namespace qb::pdf {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/image.h"
+#include "pdf/image/image.h"
 #include "pdf/page_buffers.h"
 #include "support/fixtures_bmp_tiff.h"
 #include "support/pdf_check.h"

@@ -11,7 +11,7 @@
 #include <functional>
 #include <sstream>
 
-#include "pdf/image.h"
+#include "pdf/image/image.h"
 #include "pdf/pdflib.h"
 #include "support/fixtures_jpeg_png_gif.h"
 #include "support/pdf_check.h"

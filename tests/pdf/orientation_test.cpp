@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "pdf/image.h"
-#include "pdf/orientation.h"
+#include "pdf/image/image.h"
+#include "pdf/image/orientation.h"
 #include "support/fixtures_bmp_tiff.h"
 #include "support/fixtures_jpeg_png_gif.h"
 #include "support/pdf_check.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "pdf/document.h"
-#include "pdf/image.h"
+#include "pdf/image/image.h"
 #include "support/fixtures_bmp_tiff.h"
 #include "support/fixtures_jpeg_png_gif.h"
 #include "support/pdf_check.h"

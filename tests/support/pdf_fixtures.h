@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/image.h"
+#include "pdf/image/image.h"
 #include "pdf/pdflib.h"
 
 namespace qb::test {

@@ -7,14 +7,14 @@
 #include <memory>
 #include <new>
 
-#include "pdf/decode_util.h"
-#include "pdf/image.h"
+#include "pdf/image/image.h"
+#include "pdf/image/loader_util.h"
 #include "pdf/page_buffers.h"
 
 namespace qb::pdf {
 namespace {
 
-using decode::BufferData;
+using raster::BufferData;
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -257,7 +257,7 @@ bool LoadBmpImpl(const std::string& path, const LoadOptions& opt,
   std::vector<uint8_t> pixels;
   if (rle) {
     uint64_t decoded = 0;
-    if (!decode::MulFits(w, ht, kMaxDecodedBytes, &decoded)) return false;
+    if (!raster::MulFits(w, ht, kMaxDecodedBytes, &decoded)) return false;
     uint64_t len = fsize - off_bits;
     if (uint32_t stated = U32(f + 34); stated != 0 && stated < len)
       len = stated;
@@ -277,8 +277,8 @@ bool LoadBmpImpl(const std::string& path, const LoadOptions& opt,
   const uint64_t stride = (w * bits + 31) / 32 * 4;
   const uint64_t out_row = bits <= 8 ? used : w * 3;
   uint64_t decoded = 0, with_alpha = 0;
-  if (!decode::MulFits(out_row, ht, kMaxDecodedBytes, &decoded)) return false;
-  if (amask && !decode::MulFits(out_row + w, ht, kMaxDecodedBytes, &with_alpha))
+  if (!raster::MulFits(out_row, ht, kMaxDecodedBytes, &decoded)) return false;
+  if (amask && !raster::MulFits(out_row + w, ht, kMaxDecodedBytes, &with_alpha))
     return false;
   // The last row may lack its padding.
   if (stride * (ht - 1) + used > fsize - off_bits) return false;
@@ -321,7 +321,7 @@ bool LoadBmpImpl(const std::string& path, const LoadOptions& opt,
     const bool unused = std::all_of(alpha.begin(), alpha.end(),
                                     [](uint8_t a) { return a == 0; });
     if (!opaque && !unused)
-      decode::ApplyAlpha(pixels, 3, false, false, alpha, opt.allow_soft_mask,
+      raster::ApplyAlpha(pixels, 3, false, false, alpha, opt.allow_soft_mask,
                          out);
   }
   out.data = std::make_unique<BufferData>(std::move(pixels));

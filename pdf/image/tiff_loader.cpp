@@ -10,16 +10,16 @@
 #include <new>
 #include <string>
 
-#include "pdf/decode_util.h"
-#include "pdf/image.h"
-#include "pdf/orientation.h"
+#include "pdf/image/image.h"
+#include "pdf/image/loader_util.h"
+#include "pdf/image/orientation.h"
 #include "pdf/page_buffers.h"
 
 namespace qb::pdf {
 namespace {
 
-using decode::BufferData;
-using decode::MulFits;
+using raster::BufferData;
+using raster::MulFits;
 
 // libtiff reports through callbacks; returning 1 keeps its messages off
 // stderr, and nothing may unwind through its C frames.
@@ -636,7 +636,7 @@ bool DecodeExact(const TiffPtr& handle, const Page& pg, const LoadOptions& opt,
   }
   samples = std::vector<uint8_t>();
   if (alpha)
-    decode::ApplyAlpha(pixels, channels, subtractive, premultiplied,
+    raster::ApplyAlpha(pixels, channels, subtractive, premultiplied,
                        alpha_bytes, opt.allow_soft_mask, out);
   out.data = std::make_unique<BufferData>(std::move(pixels));
   return true;
@@ -681,7 +681,7 @@ bool DecodeRgba(TIFF* tif, const Page& pg, const LoadOptions& opt,
   out.bits_per_component = 8;
   // The RGBA interface hands colour premultiplied by alpha.
   if (alpha)
-    decode::ApplyAlpha(pixels, 3, false, true, alpha_bytes, opt.allow_soft_mask,
+    raster::ApplyAlpha(pixels, 3, false, true, alpha_bytes, opt.allow_soft_mask,
                        out);
   out.data = std::make_unique<BufferData>(std::move(pixels));
   return true;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pdf/image.h"
-#include "pdf/orientation.h"
-#include "pdf/raster_util.h"
+#include "pdf/image/image.h"
+#include "pdf/image/loader_util.h"
+#include "pdf/image/orientation.h"
 
 namespace qb::pdf {
 

@@ -8,10 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pdf/decode_util.h"
-#include "pdf/image.h"
+#include "pdf/image/image.h"
+#include "pdf/image/loader_util.h"
 #include "pdf/page_buffers.h"
-#include "pdf/raster_util.h"
 
 namespace qb::pdf {
 
@@ -181,7 +180,7 @@ bool PassThroughFits(uint64_t row_bytes, uint64_t height,
   for (const Range& r : idat) compressed += r.length;
   uint64_t total = 0;
   return row_bytes <= kMaxDecodedBytes / 3 &&
-         decode::MulFits(row_bytes, height, UINT64_MAX / 2, &total) &&
+         raster::MulFits(row_bytes, height, UINT64_MAX / 2, &total) &&
          total <= (compressed + 64) * kMaxInflateRatio;
 }
 

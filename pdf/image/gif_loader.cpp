@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pdf/image.h"
+#include "pdf/image/image.h"
+#include "pdf/image/loader_util.h"
 #include "pdf/page_buffers.h"
-#include "pdf/raster_util.h"
 
 namespace qb::pdf {
 

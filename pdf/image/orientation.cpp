@@ -1,4 +1,4 @@
-#include "pdf/orientation.h"
+#include "pdf/image/orientation.h"
 
 namespace qb::pdf {
 
