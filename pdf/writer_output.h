@@ -18,12 +18,6 @@ FILE* CreateTempBeside(const std::string& target, std::string& temp_path);
 // Replaces the target with the temporary file; false on failure.
 bool ReplaceTarget(const std::string& temp_path, const std::string& target);
 void RemoveFile(const std::string& path);
-// Removes the temporary files of every document still being written, so an
-// interrupted process leaves nothing behind. Safe to call from a signal
-// handler; on Windows, from the thread of a console control event, after
-// which no new temporary file is made.
-void RemovePendingOutputs();
-
 // Writes at `offset` without moving the file's position, so a worker thread
 // can fill a gap while the caller appends; false on failure (errno set).
 // Only where the platform has such a write: see CanWriteAt().

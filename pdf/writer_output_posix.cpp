@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "pdf/pdflib.h"
 #include "pdf/writer_output.h"
 
 namespace qb::pdf {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "pdf/pdflib.h"
 #include "pdf/writer_output.h"
 
 namespace qb::pdf {

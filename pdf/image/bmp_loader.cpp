@@ -15,11 +15,7 @@ namespace qb::pdf {
 namespace {
 
 using raster::BufferData;
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+using raster::FilePtr;
 
 class InputFile {
  public:
