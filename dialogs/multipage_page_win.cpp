@@ -7,41 +7,28 @@
 
 namespace qb::dialogs {
 
+namespace {
+
+const ButtonValues<MultipagePages> kPages = {
+    {IDC_PAGES_ALL, MultipagePages::all},
+    {IDC_PAGES_FIRST, MultipagePages::first},
+    {IDC_PAGES_LAST, MultipagePages::last}};
+const ButtonValues<Compression> kCompressions = {
+    {IDC_COMPRESS_HIGH_SPEED, Compression::high_speed},
+    {IDC_COMPRESS_BEST_SPEED, Compression::best_speed},
+    {IDC_COMPRESS_NONE, Compression::none}};
+
+}  // namespace
+
 void LoadMultipagePage(HWND page) {
-  const ConversionSettings& s = Settings();
-  switch (s.multipage_pages) {
-    case MultipagePages::all:
-      SetChecked(page, IDC_PAGES_ALL, true);
-      break;
-    case MultipagePages::first:
-      SetChecked(page, IDC_PAGES_FIRST, true);
-      break;
-    default:
-      SetChecked(page, IDC_PAGES_LAST, true);
-  }
-  switch (s.compression) {
-    case Compression::high_speed:
-      SetChecked(page, IDC_COMPRESS_HIGH_SPEED, true);
-      break;
-    case Compression::best_speed:
-      SetChecked(page, IDC_COMPRESS_BEST_SPEED, true);
-      break;
-    default:
-      SetChecked(page, IDC_COMPRESS_NONE, true);
-  }
+  CheckButtonOf(page, kPages, Settings().multipage_pages);
+  CheckButtonOf(page, kCompressions, Settings().compression);
 }
 
 bool CommitMultipagePage(HWND page) {
-  MultipageChoice choice;
-  choice.pages = FirstChecked<MultipagePages>(
-      {{IsChecked(page, IDC_PAGES_ALL), MultipagePages::all},
-       {IsChecked(page, IDC_PAGES_FIRST), MultipagePages::first},
-       {IsChecked(page, IDC_PAGES_LAST), MultipagePages::last}});
-  choice.compression = FirstChecked<Compression>(
-      {{IsChecked(page, IDC_COMPRESS_HIGH_SPEED), Compression::high_speed},
-       {IsChecked(page, IDC_COMPRESS_BEST_SPEED), Compression::best_speed},
-       {IsChecked(page, IDC_COMPRESS_NONE), Compression::none}});
-  CommitMultipage(choice, Settings());
+  CommitMultipage(
+      {CheckedValue(page, kPages), CheckedValue(page, kCompressions)},
+      Settings());
   return true;
 }
 

@@ -54,7 +54,7 @@ bool ClosesPopups(UINT msg) {
 
 }  // namespace
 
-bool HandlePageMessage(HWND page, UINT msg, WPARAM wp, LPARAM lp,
+bool HandlePageMessage(HWND page, UINT msg, WPARAM wp, LPARAM,
                        LRESULT* result) {
   if (ClosesPopups(msg)) shell::HideMenuPopups();
   auto it = Pages().find(page);
@@ -92,7 +92,6 @@ bool HandlePageMessage(HWND page, UINT msg, WPARAM wp, LPARAM lp,
       *result = 0;
       return true;
   }
-  (void)lp;
   return false;
 }
 

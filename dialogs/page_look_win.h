@@ -6,7 +6,9 @@
 #include <windows.h>
 
 #include <initializer_list>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "settings/setting_rules.h"
 
@@ -39,6 +41,23 @@ void FrameEdits(HWND page, std::initializer_list<int> ids);
 
 bool IsChecked(HWND page, int id);
 void SetChecked(HWND page, int id, bool checked);
+
+// Radio buttons standing for the values of one field, in the order the first
+// checked one wins.
+template <typename T>
+using ButtonValues = std::initializer_list<std::pair<int, T>>;
+template <typename T>
+void CheckButtonOf(HWND page, ButtonValues<T> buttons, T value) {
+  for (const auto& [id, v] : buttons)
+    if (v == value) SetChecked(page, id, true);
+}
+// The value of the first checked button; none when no button is checked.
+template <typename T>
+std::optional<T> CheckedValue(HWND page, ButtonValues<T> buttons) {
+  for (const auto& [id, v] : buttons)
+    if (IsChecked(page, id)) return v;
+  return std::nullopt;
+}
 void EnableItems(HWND page, std::initializer_list<int> ids, bool enable);
 std::string ItemText(HWND page, int id);
 void SetItemText(HWND page, int id, const std::string& text);

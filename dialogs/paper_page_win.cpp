@@ -30,7 +30,7 @@ const std::initializer_list<const char*> kPaperSizes = {
     "Envelope 10# (9.49\"x4.12\")",
 };
 
-const std::pair<int, PageRotation> kRotations[] = {
+const ButtonValues<PageRotation> kRotations = {
     {IDC_ROTATE_0, PageRotation::deg0},
     {IDC_ROTATE_90, PageRotation::deg90},
     {IDC_ROTATE_180, PageRotation::deg180},
@@ -61,8 +61,7 @@ void LoadPaperPage(HWND page) {
   SetChecked(page, s.paper_rezorira ? IDC_PAPER_STANDARD : IDC_PAPER_CUSTOM,
              true);
   EnableSizeControls(page, s.paper_rezorira);
-  for (const auto& [id, rotation] : kRotations)
-    if (rotation == s.rotation) SetChecked(page, id, true);
+  CheckButtonOf(page, kRotations, s.rotation);
 }
 
 bool CommitPaperPage(HWND page) {
@@ -71,12 +70,9 @@ bool CommitPaperPage(HWND page) {
   choice.list_index = ListSelection(page, IDC_PAPER_LIST);
   choice.width_text = ItemText(page, IDC_CUSTOM_WIDTH);
   choice.height_text = ItemText(page, IDC_CUSTOM_HEIGHT);
+  // No button checked reads as the last one.
   choice.rotation =
-      FirstChecked<PageRotation>(
-          {{IsChecked(page, IDC_ROTATE_0), PageRotation::deg0},
-           {IsChecked(page, IDC_ROTATE_90), PageRotation::deg90},
-           {IsChecked(page, IDC_ROTATE_180), PageRotation::deg180}})
-          .value_or(PageRotation::deg270);
+      CheckedValue(page, kRotations).value_or(PageRotation::deg270);
   return Accepted(page, CommitPaper(choice, Settings()));
 }
 

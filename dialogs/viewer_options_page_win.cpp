@@ -10,7 +10,7 @@ namespace qb::dialogs {
 namespace {
 
 // In the order the first checked one wins.
-const std::pair<int, OpenAction> kFits[] = {
+const ButtonValues<OpenAction> kFits = {
     {IDC_FIT_WINDOW, OpenAction::fit_window},
     {IDC_FIT_WIDTH, OpenAction::fit_width},
     {IDC_FIT_HEIGHT, OpenAction::fit_height},
@@ -31,18 +31,12 @@ void LoadViewerOptionsPage(HWND page) {
   SetChecked(page, IDC_HIDE_MENUBAR, s.hide_menubar);
   SetChecked(page, IDC_DISPLAY_TITLE, s.display_doc_title);
   SetChecked(page, IDC_HIDE_WINDOW_UI, s.hide_window_ui);
-  for (const auto& [id, action] : kFits)
-    if (action == s.open_action) SetChecked(page, id, true);
+  CheckButtonOf(page, kFits, s.open_action);
 }
 
 bool CommitViewerOptionsPage(HWND page) {
   ViewerChoice choice;
-  for (const auto& [id, action] : kFits) {
-    if (IsChecked(page, id)) {
-      choice.open_action = action;
-      break;
-    }
-  }
+  choice.open_action = CheckedValue(page, kFits);
   choice.hide_toolbar = IsChecked(page, IDC_HIDE_TOOLBAR);
   choice.hide_menubar = IsChecked(page, IDC_HIDE_MENUBAR);
   choice.display_doc_title = IsChecked(page, IDC_DISPLAY_TITLE);
