@@ -1,5 +1,7 @@
 #include "engine/document_options.h"
 
+#include "settings/setting_rules.h"
+
 namespace qb {
 
 const char kCreator[] = "Quillbay Rezorira 1.5";
@@ -24,8 +26,7 @@ std::string PermissionList(const ConversionSettings& s) {
   if (s.no_modify) list += "nomodify ";
   if (s.no_copy) list += "nocopy ";
   if (s.no_annots) list += "noannots ";
-  if (s.security_level == SecurityLevel::rc4_128 ||
-      s.security_level == SecurityLevel::aes_256) {
+  if (HasExtendedPermissions(s.security_level)) {
     if (s.no_assemble) list += "noassemble ";
     if (s.no_accessible) list += "noaccessible ";
     if (s.no_forms) list += "noforms ";
