@@ -355,7 +355,10 @@ bool LoadBmpImpl(const std::string& path, const LoadOptions& opt,
   const uint64_t used = rows.used, stride = rows.stride;
   const uint64_t out_row = rows.OutRow();
   // The last row may lack its padding.
-  if (stride * (ht - 1) + used > fsize - off_bits) return false;
+  uint64_t before_last = 0;
+  if (!raster::MulFits(stride, ht - 1, fsize, &before_last) ||
+      before_last + used > fsize - off_bits)
+    return false;
   uint64_t decoded = 0, with_alpha = 0;
   const uint64_t in_memory =
       std::min(opt.max_decoded_in_memory, kMaxDecodedBytes);

@@ -464,6 +464,7 @@ struct RowShape {
   bool alpha = false, premultiplied = false, keep_alpha = true;
   bool alpha_only = false;  // the soft mask's rows instead of the colour
 
+  int Needed() const { return channels + (alpha ? 1 : 0); }
   size_t OutRowBytes(uint64_t stored_row_bytes) const {
     if (alpha_only) return width;
     return as_is ? size_t(stored_row_bytes) : size_t(width) * channels;
@@ -546,7 +547,9 @@ class BandData : public ImageData {
   }
 
  private:
-  int Planes() const { return shape_.separate ? shape_.spp : 1; }
+  // Planes stored apart that are read: colour and alpha, not the extra
+  // samples that are dropped.
+  int Planes() const { return shape_.separate ? shape_.Needed() : 1; }
 
   void Emit(const uint8_t* const* planes, Sink& out) {
     if (shape_.as_is && !shape_.alpha_only) {
@@ -737,7 +740,8 @@ bool DecodeExact(const TiffPtr& handle, const std::string& path, const Page& pg,
       MulFits(row_bytes, h, in_memory, &plane_size) &&
       MulFits(plane_size, separate ? pg.spp : 1, in_memory, &all_size);
   const bool streamed =
-      !held && CanStream(tif, pg, row_bytes, separate ? pg.spp : 1);
+      !held &&
+      CanStream(tif, pg, row_bytes, separate ? channels + (alpha ? 1 : 0) : 1);
   if (!held && !streamed) return false;
   if (!as_is && !streamed &&
       !MulFits(w * h, channels + (alpha ? 1 : 0), kMaxDecodedBytes, &out_size))

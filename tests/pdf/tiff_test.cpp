@@ -1169,6 +1169,14 @@ std::vector<StreamCase> StreamCases() {
                  return p;
                },
                -1});
+  c.push_back(
+      {"RgbPlanarExtrasUnread",
+       [=] {
+         TiffFixturePage p = PatternPage(45, 31, 8, 5, PHOTOMETRIC_RGB);
+         p.extra_samples = {EXTRASAMPLE_UNSPECIFIED, EXTRASAMPLE_UNSPECIFIED};
+         return Changed(p, planar);
+       },
+       -1});
   c.push_back({"RgbaStrips", [=] { return Changed(rgba(), lzw); }, 2});
   c.push_back({"RgbaAssociatedTiled",
                [=] {
