@@ -58,9 +58,12 @@ std::string IntList(const std::vector<int>& values) {
 }
 
 // Rows of unknown source through PNG filters on their way to deflate. The
-// rows are gathered in bands of about 4 MB, and each band gets the one of
-// `choices` its rows deflate smallest with, as a page held in memory does:
-// a scan's margins and its picture may want different filters.
+// rows are gathered in bands of up to 64 rows (4 MB); the first band, and
+// one every kRetrial rows after it, is tried as a page held in memory is
+// and picks the one of `choices` that the rows up to the next trial get: a
+// scan's margins and its picture may want different filters. A trial
+// deflates 24 rows per choice, so one every 1536 rows costs what a held
+// page's does.
 class RowFilterSink : public Sink {
  public:
   RowFilterSink(Sink& next, size_t row_bytes, size_t step,
@@ -100,9 +103,12 @@ class RowFilterSink : public Sink {
  private:
   void EndBand() {
     if (band_.empty()) return;
-    const int choice =
-        BestRowFilter(band_, row_bytes_, step_, level_, choices_);
-    PngRowFilter filter(row_bytes_, step_, choice);
+    if (first_ || since_trial_ >= kRetrial) {
+      choice_ = BestRowFilter(band_, row_bytes_, step_, level_, choices_);
+      since_trial_ = 0;
+    }
+    since_trial_ += band_.size() / row_bytes_;
+    PngRowFilter filter(row_bytes_, step_, choice_);
     const uint8_t* prior = first_ ? nullptr : prior_.data();
     for (size_t at = 0; at < band_.size(); at += row_bytes_) {
       filter.Filter(&band_[at], prior, out_.data());
@@ -114,11 +120,15 @@ class RowFilterSink : public Sink {
     band_.clear();
   }
 
+  static constexpr size_t kRetrial = 1536;
+
   Sink& next_;
   size_t row_bytes_, step_;
   std::vector<int> choices_;
   int level_;
   size_t band_rows_;
+  int choice_ = kRowByRow;
+  size_t since_trial_ = 0;
   std::vector<uint8_t> band_, prior_, out_;
   bool first_ = true;
 };
