@@ -14,17 +14,21 @@
 #include "pdf/image/image.h"
 #include "pdf/pdflib.h"
 #include "support/fixtures_jpeg_png_gif.h"
+#include "support/header_bytes.h"
 #include "support/pdf_check.h"
 #include "support/test_support.h"
 
 namespace qb::pdf {
 namespace {
 
+using qb::test::Be32;
+using qb::test::Crc32;
 using qb::test::EncodeGif;
 using qb::test::EncodeJpeg;
 using qb::test::EncodePng;
 using qb::test::GifFixture;
 using qb::test::JpegFixture;
+using qb::test::PngChunk;
 using qb::test::PngFixture;
 using qb::test::TempDir;
 using qb::test::WriteFile;
@@ -705,20 +709,11 @@ struct BadCase {
   std::string bytes;
 };
 
-uint32_t Crc(const std::string& s) {
-  return uint32_t(
-      crc32(0, reinterpret_cast<const Bytef*>(s.data()), uInt(s.size())));
-}
-
-std::string Be32(uint32_t v) {
-  return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-}
-
 // Replaces IHDR's width and height, keeping the chunk's CRC right.
 std::string PatchIhdr(std::string png, uint32_t w, uint32_t h) {
   png.replace(16, 4, Be32(w));
   png.replace(20, 4, Be32(h));
-  png.replace(29, 4, Be32(Crc(png.substr(12, 17))));
+  png.replace(29, 4, Be32(Crc32(png.substr(12, 17))));
   return png;
 }
 
@@ -854,8 +849,7 @@ TEST(PngLoadEdges, LargeTextChunksAreSkipped) {
   for (const char* type : {"tEXt", "zTXt", "iTXt"}) {
     const std::string body =
         "Comment" + std::string(1, '\0') + std::string(3 << 20, 'x');
-    const std::string chunk = type + body;
-    b.insert(33, Be32(uint32_t(body.size())) + chunk + Be32(Crc(chunk)));
+    b.insert(33, PngChunk(type, body));
   }
   TempDir dir;
   WriteFile(dir.File("plain.png"), plain);
@@ -899,12 +893,11 @@ std::string ZeroStream(uint64_t blocks) {
 // decoded-size bound loads when its IDAT data really holds every row.
 TEST(PngLoadEdges, PassThroughBeyondTheDecodedBound) {
   const uint32_t width = 32767, height = 36864;  // 1152 MiB with filters
-  std::string ihdr =
-      "IHDR" + Be32(width) + Be32(height) + std::string("\x08\0\0\0\0", 5);
-  const std::string idat = "IDAT" + ZeroStream(1152);
-  std::string png = "\x89PNG\r\n\x1a\n";
-  for (const std::string& chunk : {ihdr, idat, std::string("IEND")})
-    png += Be32(uint32_t(chunk.size() - 4)) + chunk + Be32(Crc(chunk));
+  const std::string idat = ZeroStream(1152);
+  const std::string png = "\x89PNG\r\n\x1a\n" +
+                          PngChunk("IHDR", Be32(width) + Be32(height) +
+                                               std::string("\x08\0\0\0\0", 5)) +
+                          PngChunk("IDAT", idat) + PngChunk("IEND", "");
   TempDir dir;
   WriteFile(dir.File("big.png"), png);
   LoadedImage img;
@@ -912,12 +905,12 @@ TEST(PngLoadEdges, PassThroughBeyondTheDecodedBound) {
   EXPECT_EQ(img.width, int(width));
   EXPECT_EQ(img.height, int(height));
   EXPECT_EQ(img.filter, "FlateDecode");
-  EXPECT_EQ(StreamOf(img), idat.substr(4));
+  EXPECT_EQ(StreamOf(img), idat);
 
   // Eleven times as wide over the same data: more than the data can hold.
   std::string forged = png;
   forged.replace(16, 4, Be32(width * 11));
-  forged.replace(29, 4, Be32(Crc(forged.substr(12, 17))));
+  forged.replace(29, 4, Be32(Crc32(forged.substr(12, 17))));
   WriteFile(dir.File("forged.png"), forged);
   EXPECT_FALSE(LoadPng(dir.File("forged.png"), LoadOptions{}, img));
 }

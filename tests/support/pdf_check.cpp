@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <sstream>
 
 #include "pdf_json.h"
 #include "test_support.h"
@@ -118,6 +120,20 @@ std::string PdfInfo(const std::string& pdf, const std::string& password) {
   if (!password.empty()) cmd += " -upw " + ShellQuote(password);
   CommandResult r = RunCommand(cmd + " " + ShellQuote(pdf));
   return r.exit_code == 0 ? r.out : "";
+}
+
+std::vector<std::pair<double, double>> PdfinfoPageSizes(
+    const std::string& pdfinfo_text) {
+  std::vector<std::pair<double, double>> sizes;
+  std::istringstream lines(pdfinfo_text);
+  for (std::string line; std::getline(lines, line);) {
+    int page = 0;
+    double w = 0, h = 0;
+    if (std::sscanf(line.c_str(), "Page %d size: %lf x %lf", &page, &w, &h) ==
+        3)
+      sizes.emplace_back(w, h);
+  }
+  return sizes;
 }
 
 }  // namespace qb::test

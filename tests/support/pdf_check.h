@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qb::test {
@@ -37,6 +38,11 @@ struct Raster {
 // no anti-aliasing; an empty raster on failure.
 Raster RenderPage(const std::string& pdf, int page, double dpi,
                   const std::string& password = "");
+
+// Width and height in points of each "Page N size:" line of pdfinfo's text
+// (run with -f and -l), as pdfinfo rounds them.
+std::vector<std::pair<double, double>> PdfinfoPageSizes(
+    const std::string& pdfinfo_text);
 
 // pdfinfo's "Key: value" lines; empty map on failure.
 std::string PdfInfo(const std::string& pdf, const std::string& password = "");
