@@ -590,6 +590,15 @@ TEST_P(PngLoad, FactsAndPixels) {
 INSTANTIATE_TEST_SUITE_P(Variants, PngLoad, testing::ValuesIn(PngCases()),
                          [](const auto& info) { return info.param.name; });
 
+// A case of the table above by name, so inputs picked from it stay what
+// their names say when the table grows.
+PngFixture PngNamed(const std::string& name) {
+  for (const PngCase& c : PngCases())
+    if (c.name == name) return MakePng(c);
+  ADD_FAILURE() << "no PNG case " << name;
+  return PngFixture{};
+}
+
 TEST(PngLoadEdges, OpaqueAlphaNeedsNoMask) {
   PngFixture f;
   f.width = 5;
@@ -699,6 +708,13 @@ TEST_P(GifLoad, FirstFrameOnScreen) {
 INSTANTIATE_TEST_SUITE_P(Variants, GifLoad, testing::ValuesIn(GifCases()),
                          [](const auto& info) { return info.param.name; });
 
+GifCase GifNamed(const std::string& name) {
+  for (const GifCase& c : GifCases())
+    if (c.name == name) return c;
+  ADD_FAILURE() << "no GIF case " << name;
+  return GifCases()[0];
+}
+
 // --- damaged and mistyped files ------------------------------------------
 
 using Loader = bool (*)(const std::string&, const LoadOptions&, LoadedImage&);
@@ -718,16 +734,15 @@ std::string PatchIhdr(std::string png, uint32_t w, uint32_t h) {
 }
 
 std::vector<BadCase> BadCases() {
-  PngCase rgb8 = PngCases()[7], rgb_il = PngCases()[18], pal4 = PngCases()[13];
-  const std::string png = EncodePng(MakePng(rgb8));
-  const std::string png_il = EncodePng(MakePng(rgb_il));
-  const std::string png_pal = EncodePng(MakePng(pal4));
+  const std::string png = EncodePng(PngNamed("rgb8"));
+  const std::string png_il = EncodePng(PngNamed("rgb8_interlaced"));
+  const std::string png_pal = EncodePng(PngNamed("palette4"));
   const std::string jpg = EncodeJpeg(BaseJpeg(3));
   JpegFixture prog_f = BaseJpeg(3);
   prog_f.progressive = true;
   const std::string jpg_prog = EncodeJpeg(prog_f);
-  const std::string gif = EncodeGif(MakeGif(GifCases()[0]));
-  const std::string gif_il = EncodeGif(MakeGif(GifCases()[3]));
+  const std::string gif = EncodeGif(MakeGif(GifNamed("plain")));
+  const std::string gif_il = EncodeGif(MakeGif(GifNamed("interlaced")));
 
   std::vector<BadCase> v;
   auto truncations = [&](const std::string& name, Loader load,
@@ -812,7 +827,7 @@ std::vector<BadCase> BadCases() {
   v.push_back({"jpeg_bad_start", LoadJpeg, jpg_with(2, "\xE0")});
 
   {
-    GifCase big = GifCases()[0];
+    GifCase big = GifNamed("plain");
     big.screen_w = big.screen_h = 65535;
     v.push_back({"gif_huge_screen", LoadGif, EncodeGif(MakeGif(big))});
   }
@@ -844,7 +859,7 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedLoad, testing::ValuesIn(BadCases()),
 // Chunks that the loader does not use cost no memory of their size, however
 // large: the pixels come through as without them.
 TEST(PngLoadEdges, LargeTextChunksAreSkipped) {
-  const std::string plain = EncodePng(MakePng(PngCases()[7]));
+  const std::string plain = EncodePng(PngNamed("rgb8"));
   std::string b = plain;
   for (const char* type : {"tEXt", "zTXt", "iTXt"}) {
     const std::string body =
@@ -924,21 +939,22 @@ TEST(DamagedLoadEdges, MissingFile) {
 }
 
 // Deterministic byte damage over every fixture kind: a load may succeed or
-// fail, but it returns, and a successful one writes its stream.
+// fail, but it returns; a successful one describes a page and writes its
+// whole stream, and some damage of every kind is refused.
 TEST(DamagedLoadEdges, MutatedFilesReturn) {
-  std::vector<std::pair<Loader, std::string>> seeds = {
-      {LoadJpeg, EncodeJpeg(BaseJpeg(3))},
-      {LoadPng, EncodePng(MakePng(PngCases()[7]))},
-      {LoadPng, EncodePng(MakePng(PngCases()[18]))},
-      {LoadPng, EncodePng(MakePng(PngCases()[15]))},
-      {LoadGif, EncodeGif(MakeGif(GifCases()[6]))},
+  JpegFixture exif = BaseJpeg(3);
+  exif.progressive = true;
+  exif.app1 = qb::test::ExifResolution(true, 300, 1, 300, 1, 2);
+  const BadCase seeds[] = {
+      {"jpeg", LoadJpeg, EncodeJpeg(BaseJpeg(3))},
+      {"jpeg_progressive_exif", LoadJpeg, EncodeJpeg(exif)},
+      {"png_rgb8", LoadPng, EncodePng(PngNamed("rgb8"))},
+      {"png_palette8_trns_split", LoadPng,
+       EncodePng(PngNamed("palette8_trns_split"))},
+      {"png_palette4_trns", LoadPng, EncodePng(PngNamed("palette4_trns"))},
+      {"gif_offset_transparent", LoadGif,
+       EncodeGif(MakeGif(GifNamed("offset_transparent")))},
   };
-  {
-    JpegFixture f = BaseJpeg(3);
-    f.progressive = true;
-    f.app1 = qb::test::ExifResolution(true, 300, 1, 300, 1, 2);
-    seeds.push_back({LoadJpeg, EncodeJpeg(f)});
-  }
   TempDir dir;
   const std::string file = dir.File("m");
   uint32_t state = 12345;
@@ -946,9 +962,11 @@ TEST(DamagedLoadEdges, MutatedFilesReturn) {
     state = state * 1103515245u + 12345u;
     return state >> 8;
   };
-  for (auto& [load, seed] : seeds) {
+  for (const BadCase& seed : seeds) {
+    SCOPED_TRACE(seed.name);
+    int refused = 0;
     for (int round = 0; round < 60; ++round) {
-      std::string b = seed;
+      std::string b = seed.bytes;
       const int flips = 1 + next() % 4;
       for (int i = 0; i < flips; ++i) {
         // Headers matter most: favour the first hundred bytes.
@@ -958,11 +976,18 @@ TEST(DamagedLoadEdges, MutatedFilesReturn) {
       }
       WriteFile(file, b);
       LoadedImage img;
-      if (load(file, LoadOptions{}, img)) {
-        StringSink sink;
-        img.data->Write(sink);
+      if (!seed.load(file, LoadOptions{}, img)) {
+        ++refused;
+        continue;
       }
+      EXPECT_GT(img.width, 0) << round;
+      EXPECT_GT(img.height, 0) << round;
+      ASSERT_TRUE(img.data) << round;
+      StringSink sink;
+      EXPECT_TRUE(img.data->Write(sink)) << round;
+      EXPECT_FALSE(sink.bytes.empty()) << round;
     }
+    EXPECT_GT(refused, 0);
   }
 }
 
