@@ -44,6 +44,11 @@ Raster RenderPage(const std::string& pdf, int page, double dpi,
 std::vector<std::pair<double, double>> PdfinfoPageSizes(
     const std::string& pdfinfo_text);
 
+// MediaBox sizes in page order read in the test itself, from the page tree
+// of a file this library wrote (page objects are never compressed): for
+// builds where the independent readers cannot run.
+std::vector<std::pair<double, double>> PageSizesInFile(const std::string& pdf);
+
 // pdfinfo's "Key: value" lines; empty map on failure.
 std::string PdfInfo(const std::string& pdf, const std::string& password = "");
 
