@@ -482,13 +482,8 @@ std::vector<PngCase> PngCases() {
 }
 
 PngFixture MakePng(const PngCase& c) {
-  PngFixture f;
-  f.width = 19;
-  f.height = 13;
-  f.color_type = c.color_type;
-  f.bit_depth = c.bit_depth;
-  f.interlace = c.interlace;
-  qb::test::FillPngPattern(f);
+  PngFixture f =
+      qb::test::PatternPng(19, 13, c.color_type, c.bit_depth, c.interlace);
   if (c.trns == Trns::kPalette) {
     f.trns_alpha = {0, 128, 255, 64, 200};
   } else if (c.trns == Trns::kPaletteRun) {
@@ -600,11 +595,7 @@ PngFixture PngNamed(const std::string& name) {
 }
 
 TEST(PngLoadEdges, OpaqueAlphaNeedsNoMask) {
-  PngFixture f;
-  f.width = 5;
-  f.height = 4;
-  f.color_type = CA;
-  qb::test::FillPngPattern(f);
+  PngFixture f = qb::test::PatternPng(5, 4, CA);
   for (size_t i = 3; i < f.samples.size(); i += 4) f.samples[i] = 255;
   TempDir dir;
   WriteFile(dir.File("o.png"), EncodePng(f));
