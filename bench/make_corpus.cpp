@@ -16,6 +16,8 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include "support/header_bytes.h"
+
 namespace {
 
 struct FileCloser {
@@ -318,15 +320,6 @@ bool WriteGif(const std::string& path, int w, int h, uint64_t seed) {
   return EGifCloseFile(gif, &error) == GIF_OK;
 }
 
-void Put16(std::string& s, unsigned v) {
-  s += char(v & 255);
-  s += char((v >> 8) & 255);
-}
-void Put32(std::string& s, uint32_t v) {
-  Put16(s, v & 0xffff);
-  Put16(s, v >> 16);
-}
-
 // 24-bit, or 8-bit RLE8 with a grey palette.
 bool WriteBmp(const std::string& path, int w, int h, bool rle8, uint64_t seed) {
   auto px = Photo(w, h, rle8 ? 1 : 3, seed);
@@ -361,20 +354,20 @@ bool WriteBmp(const std::string& path, int w, int h, bool rle8, uint64_t seed) {
   }
   int palette = rle8 ? 256 * 4 : 0;
   std::string s = "BM";
-  Put32(s, 54 + palette + bits.size());
-  Put32(s, 0);
-  Put32(s, 54 + palette);
-  Put32(s, 40);
-  Put32(s, w);
-  Put32(s, h);
-  Put16(s, 1);
-  Put16(s, rle8 ? 8 : 24);
-  Put32(s, rle8 ? 1 : 0);
-  Put32(s, bits.size());
-  Put32(s, 2835);
-  Put32(s, 2835);
-  Put32(s, rle8 ? 256 : 0);
-  Put32(s, 0);
+  qb::test::PutLe32(s, 54 + palette + bits.size());
+  qb::test::PutLe32(s, 0);
+  qb::test::PutLe32(s, 54 + palette);
+  qb::test::PutLe32(s, 40);
+  qb::test::PutLe32(s, w);
+  qb::test::PutLe32(s, h);
+  qb::test::PutLe16(s, 1);
+  qb::test::PutLe16(s, rle8 ? 8 : 24);
+  qb::test::PutLe32(s, rle8 ? 1 : 0);
+  qb::test::PutLe32(s, bits.size());
+  qb::test::PutLe32(s, 2835);
+  qb::test::PutLe32(s, 2835);
+  qb::test::PutLe32(s, rle8 ? 256 : 0);
+  qb::test::PutLe32(s, 0);
   for (int i = 0; i < (rle8 ? 256 : 0); ++i) {
     s += char(i);
     s += char(i);

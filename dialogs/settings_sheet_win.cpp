@@ -127,11 +127,9 @@ void DrawTabFace(HDC dc, HWND tab, bool hot) {
   if (!g_sheet) return;
   RECT r;
   GetClientRect(tab, &r);
-  shell::Selected pen(
-      dc, hot ? g_sheet->hot_border_pen.get() : g_sheet->face_pen.get());
-  FillRect(dc, &r, hot ? g_sheet->hot.get() : g_sheet->face.get());
-  shell::Selected brush(dc, GetStockObject(NULL_BRUSH));
-  Rectangle(dc, r.left, r.top, r.right, r.bottom);
+  shell::FillFramed(
+      dc, r, hot ? g_sheet->hot.get() : g_sheet->face.get(),
+      hot ? g_sheet->hot_border_pen.get() : g_sheet->face_pen.get());
   DrawTabLabel(dc, tab, hot ? shell::ColorHot : shell::ColorFace);
 }
 

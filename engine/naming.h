@@ -6,18 +6,15 @@
 #include <string>
 
 #include "engine/build_ui.h"
+#include "pdf/file_io.h"
+#include "pdf/pdflib.h"
 #include "settings/conversion_settings.h"
 
 namespace qb {
 
-#ifdef _WIN32
-constexpr char kPathSeparator = '\\';
-#else
-constexpr char kPathSeparator = '/';
-#endif
-
+using pdf::kPathSeparator;
 // Longer target paths are refused like a target that cannot be created.
-constexpr std::size_t kMaxTargetPath = 383;
+using pdf::kMaxTargetPath;
 
 // folder plus the separator unless it already ends with one.
 std::string WithSeparator(const std::string& folder);

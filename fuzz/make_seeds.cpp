@@ -80,13 +80,7 @@ void Pngs() {
       {"palette8-interlaced", PNG_COLOR_TYPE_PALETTE, 8, true},
   };
   for (const auto& v : variants) {
-    PngFixture f;
-    f.width = 9;
-    f.height = 7;
-    f.color_type = v.color_type;
-    f.bit_depth = v.depth;
-    f.interlace = v.interlace;
-    FillPngPattern(f);
+    PngFixture f = PatternPng(9, 7, v.color_type, v.depth, v.interlace);
     if (v.color_type == PNG_COLOR_TYPE_PALETTE) f.trns_alpha = {0, 128};
     if (v.color_type == PNG_COLOR_TYPE_RGB && !v.interlace) {
       f.trns_color = {1, 2, 3};

@@ -10,10 +10,10 @@
 #include <ctime>
 #include <sstream>
 
+#include "pdf/file_io.h"
 #include "pdf/image/orientation.h"
 #include "pdf/image_writer.h"
 #include "pdf/md5.h"
-#include "pdf/writer_output.h"
 #include "settings/conversion_settings.h"
 
 #ifndef QB_VERSION
@@ -71,11 +71,7 @@ std::string DefaultId(const std::string& path) {
 std::string DefaultNow() {
   std::time_t t = std::time(nullptr);
   std::tm utc{};
-#ifdef _WIN32
-  if (gmtime_s(&utc, &t) != 0) return "";
-#else
-  if (!gmtime_r(&t, &utc)) return "";
-#endif
+  if (!UtcTime(t, &utc)) return "";
   char buf[32];
   if (std::strftime(buf, sizeof buf, "D:%Y%m%d%H%M%SZ", &utc) == 0) return "";
   return buf;

@@ -3,6 +3,7 @@
 // as returning -1 never raise.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,6 +42,9 @@ void PDF_set_parameter(PDF* p, const std::string& key,
 // Key: "compress", 0 to 9; streams made afterwards use that level.
 void PDF_set_value(PDF* p, const std::string& key, double value);
 void PDF_set_info(PDF* p, const std::string& key, const std::string& value);
+
+// Longest target path PDF_open_file accepts, in bytes.
+constexpr size_t kMaxTargetPath = 383;
 
 // Writes beside the target under a temporary name; the target is replaced
 // only when PDF_close completes. -1 when the output cannot be created.

@@ -9,13 +9,7 @@
 
 #include "pdf/deflate.h"
 #include "pdf/error.h"
-#include "pdf/writer_output.h"
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include "pdf/file_io.h"
 
 namespace qb::pdf {
 
@@ -70,11 +64,7 @@ void FileSink::Skip(uint64_t size) {
 
 void FileSink::MoveTo(uint64_t offset) {
   errno = 0;
-#ifdef _WIN32
-  if (_fseeki64(file_, int64_t(offset), SEEK_SET) != 0) Fail(errno);
-#else
-  if (fseeko(file_, off_t(offset), SEEK_SET) != 0) Fail(errno);
-#endif
+  if (!SeekTo(file_, offset)) Fail(errno);
   offset_ = offset;
 }
 
@@ -92,13 +82,7 @@ void FileSink::Close(bool durable) {
   errno = 0;
   bool ok = std::fflush(file) == 0;
   // A rename over an existing file must not publish data still in flight.
-  if (durable) {
-#ifdef _WIN32
-    ok = ok && _commit(_fileno(file)) == 0;
-#else
-    ok = ok && fsync(fileno(file)) == 0;
-#endif
-  }
+  if (durable) ok = ok && SyncToDisk(file);
   int error = errno;
   if (std::fclose(file) != 0 && ok) {
     ok = false;

@@ -2,16 +2,12 @@
 
 #include <atomic>
 
+#include "pdf/file_io.h"
+
 namespace qb::pdf {
 
-#ifdef _WIN32
-constexpr const char* kSeparators = "\\/";
-#else
-constexpr const char* kSeparators = "/";
-#endif
-
 std::string TempPrefix(const std::string& target) {
-  size_t cut = target.find_last_of(kSeparators);
+  size_t cut = target.find_last_of(kPathSeparators);
   std::string folder =
       cut == std::string::npos ? "" : target.substr(0, cut + 1);
   std::string name = cut == std::string::npos ? target : target.substr(cut + 1);

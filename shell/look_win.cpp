@@ -356,21 +356,29 @@ void MenuItemLook::Create(COLORREF normal_border) {
 
 void MenuItemLook::Destroy() { *this = MenuItemLook{}; }
 
+void FillFramed(HDC dc, const RECT& rect, HBRUSH face, HPEN border) {
+  FillRect(dc, &rect, face);
+  Selected pen(dc, border);
+  Selected brush(dc, GetStockObject(NULL_BRUSH));
+  Rectangle(dc, rect.left, rect.top, rect.right, rect.bottom);
+}
+
+void DrawFramedText(HDC dc, const RECT& rect, HBRUSH face, HPEN border,
+                    COLORREF back, const char* text) {
+  FillFramed(dc, rect, face, border);
+  SetBkColor(dc, back);
+  SetTextColor(dc, RGB(0, 0, 0));
+  RECT r = rect;
+  DrawTextA(dc, text, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+}
+
 void MenuItemLook::DrawFilled(HWND control, const char* text, HBRUSH face,
                               HPEN border, COLORREF back) const {
   WindowDc dc(control);
   RECT r;
   GetClientRect(control, &r);
-  FillRect(dc.get(), &r, face);
-  {
-    Selected pen(dc.get(), border);
-    Selected brush(dc.get(), face);
-    Rectangle(dc.get(), r.left, r.top, r.right, r.bottom);
-  }
   Selected font(dc.get(), font_.get());
-  SetBkColor(dc.get(), back);
-  SetTextColor(dc.get(), RGB(0, 0, 0));
-  DrawTextA(dc.get(), text, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+  DrawFramedText(dc.get(), r, face, border, back, text);
 }
 
 void MenuItemLook::DrawNormal(HWND control, const char* text) const {

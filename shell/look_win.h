@@ -78,6 +78,12 @@ void DrawPanelFrame(HWND panel);
 bool PanelColors(UINT msg, WPARAM wp, const PanelBrushes& brushes,
                  LRESULT* result);
 
+// Fills the rectangle with `face` and draws its edge with `border`.
+void FillFramed(HDC dc, const RECT& rect, HBRUSH face, HPEN border);
+// The same with black text centred on one line; `back` is the face's colour.
+void DrawFramedText(HDC dc, const RECT& rect, HBRUSH face, HPEN border,
+                    COLORREF back, const char* text);
+
 // Drawing objects of one menu-bar button or menu item.
 class MenuItemLook {
  public:

@@ -95,18 +95,9 @@ void OnPaint(HWND hwnd) {
 
 // The menu-bar buttons in their normal look until the menu bar takes over.
 void DrawMenuBarButton(const DRAWITEMSTRUCT& dis) {
-  HDC dc = dis.hDC;
-  RECT r = dis.rcItem;
-  FillRect(dc, &r, g_objects.face_brush.get());
-  {
-    Selected pen(dc, g_objects.frame_pen.get());
-    Selected brush(dc, g_objects.face_brush.get());
-    Rectangle(dc, r.left, r.top, r.right, r.bottom);
-  }
-  SetBkColor(dc, ColorFace);
-  SetTextColor(dc, RGB(0, 0, 0));
-  DrawTextA(dc, ControlText(dis.hwndItem).c_str(), -1, &r,
-            DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+  DrawFramedText(dis.hDC, dis.rcItem, g_objects.face_brush.get(),
+                 g_objects.frame_pen.get(), ColorFace,
+                 ControlText(dis.hwndItem).c_str());
 }
 
 void ExitSequence(HWND hwnd) {

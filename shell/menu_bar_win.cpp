@@ -524,20 +524,9 @@ LRESULT CALLBACK MenuPopupProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DRAWITEM: {
       const auto& dis = *reinterpret_cast<DRAWITEMSTRUCT*>(lp);
       const MenuItemLayout* item = ItemOfButton(dis.hwndItem);
-      HDC dc = dis.hDC;
-      Selected font(dc, o.font.get());
-      RECT r = dis.rcItem;
-      FillRect(dc, &r, o.face_brush.get());
-      {
-        Selected pen(dc, o.face_pen.get());
-        Selected brush(dc, o.face_brush.get());
-        Rectangle(dc, r.left, r.top, r.right, r.bottom);
-      }
-      SetBkColor(dc, ColorFace);
-      SetTextColor(dc, RGB(0, 0, 0));
-      if (item)
-        DrawTextA(dc, item->drawn_text, -1, &r,
-                  DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+      Selected font(dis.hDC, o.font.get());
+      DrawFramedText(dis.hDC, dis.rcItem, o.face_brush.get(), o.face_pen.get(),
+                     ColorFace, item ? item->drawn_text : "");
       return TRUE;
     }
     case WM_CTLCOLORBTN:

@@ -22,31 +22,19 @@ class InputFile {
   bool Open(const std::string& path) {
     file_.reset(std::fopen(path.c_str(), "rb"));
     if (!file_) return false;
-    if (!Seek(0, SEEK_END)) return false;
-#ifdef _WIN32
-    long long end = _ftelli64(file_.get());
-#else
-    long long end = ftello(file_.get());
-#endif
+    const int64_t end = FileSize(file_.get());
     if (end < 0) return false;
     size_ = uint64_t(end);
-    return Seek(0, SEEK_SET);
+    return true;
   }
   uint64_t size() const { return size_; }
   bool ReadAt(uint64_t offset, void* dst, size_t n) {
     if (offset > size_ || n > size_ - offset) return false;
-    if (!Seek(offset, SEEK_SET)) return false;
+    if (!SeekTo(file_.get(), offset)) return false;
     return std::fread(dst, 1, n, file_.get()) == n;
   }
 
  private:
-  bool Seek(uint64_t offset, int whence) {
-#ifdef _WIN32
-    return _fseeki64(file_.get(), (long long)offset, whence) == 0;
-#else
-    return fseeko(file_.get(), off_t(offset), whence) == 0;
-#endif
-  }
   FilePtr file_;
   uint64_t size_ = 0;
 };

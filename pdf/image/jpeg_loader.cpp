@@ -89,7 +89,7 @@ class JpegData : public ImageData {
   uint64_t Size() const override { return length_; }
   bool ReadRange(uint64_t offset, uint8_t* out, size_t size) override {
     return offset <= length_ && size <= length_ - offset &&
-           raster::SeekTo(file_.get(), offset) &&
+           SeekTo(file_.get(), offset) &&
            std::fread(out, 1, size, file_.get()) == size;
   }
 
@@ -188,15 +188,15 @@ bool LoadJpeg(const std::string& path, const LoadOptions&, LoadedImage& out) {
   if (!file) return false;
   // A file that ends in EOI needs no walk through its entropy-coded data,
   // which would read every byte once more before the copy.
-  const int64_t file_size = raster::FileSize(file.get());
+  const int64_t file_size = FileSize(file.get());
   bool ends_in_eoi = false;
   if (file_size >= 4) {
     uint8_t tail[2];
-    ends_in_eoi = raster::SeekTo(file.get(), uint64_t(file_size) - 2) &&
+    ends_in_eoi = SeekTo(file.get(), uint64_t(file_size) - 2) &&
                   std::fread(tail, 1, 2, file.get()) == 2 && tail[0] == 0xFF &&
                   tail[1] == 0xD9;
   }
-  if (!raster::SeekTo(file.get(), 0)) return false;
+  if (!SeekTo(file.get(), 0)) return false;
   ByteReader in(file.get());
   if (in.Get() != 0xFF || in.Get() != 0xD8 || in.Get() != 0xFF) return false;
 

@@ -13,26 +13,6 @@ FilePtr OpenForRead(const std::string& path) {
   return FilePtr(std::fopen(path.c_str(), "rb"));
 }
 
-bool SeekTo(FILE* f, uint64_t offset) {
-#ifdef _WIN32
-  return _fseeki64(f, static_cast<__int64>(offset), SEEK_SET) == 0;
-#else
-  return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
-#endif
-}
-
-int64_t FileSize(FILE* f) {
-#ifdef _WIN32
-  if (_fseeki64(f, 0, SEEK_END) != 0) return -1;
-  int64_t size = _ftelli64(f);
-#else
-  if (fseeko(f, 0, SEEK_END) != 0) return -1;
-  int64_t size = ftello(f);
-#endif
-  if (!SeekTo(f, 0)) return -1;
-  return size;
-}
-
 bool FitsDecodeLimit(uint64_t width, uint64_t height, uint64_t bytes_per_pixel,
                      uint64_t extra) {
   if (width == 0 || height == 0 || bytes_per_pixel == 0) return false;

@@ -1,4 +1,4 @@
-// Helpers the image loaders share: file handles and 64-bit seeks, the decode
+// Helpers the image loaders share: file handles, the decode
 // size limit, copying ranges, a stream held in memory, and the alpha rules.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "pdf/file_io.h"
 #include "pdf/image/image.h"
 #include "pdf/sink.h"
 
@@ -23,9 +24,6 @@ struct FileCloser {
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 FilePtr OpenForRead(const std::string& path);
-bool SeekTo(FILE* f, uint64_t offset);
-// Size of the file in bytes, or -1; leaves the position at the start.
-int64_t FileSize(FILE* f);
 
 // True when width * height * bytes_per_pixel (plus extra bytes) stays within
 // kMaxDecodedBytes; the products are formed without overflow.

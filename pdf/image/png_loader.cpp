@@ -98,12 +98,12 @@ uint32_t Be32(const uint8_t* p) {
 // more bytes than the file holds refuses the file at once, where libpng
 // would only warn and allocate the claimed size. Collects the IDAT payloads.
 bool WalkChunks(FILE* f, std::vector<Range>& idat) {
-  int64_t size = raster::FileSize(f);
+  int64_t size = FileSize(f);
   if (size < 8) return false;
   uint64_t pos = 8;
   for (;;) {
     uint8_t head[8];
-    if (pos + 12 > uint64_t(size) || !raster::SeekTo(f, pos) ||
+    if (pos + 12 > uint64_t(size) || !SeekTo(f, pos) ||
         std::fread(head, 1, 8, f) != 8) {
       return false;
     }
@@ -115,7 +115,7 @@ bool WalkChunks(FILE* f, std::vector<Range>& idat) {
       idat.push_back({pos + 8, length});
     }
     if (std::memcmp(head + 4, "IEND", 4) == 0) {
-      return !idat.empty() && raster::SeekTo(f, 8);
+      return !idat.empty() && SeekTo(f, 8);
     }
     pos += 12 + uint64_t(length);
   }
@@ -156,7 +156,7 @@ class IdatData : public ImageData {
         continue;
       }
       const size_t n = size_t(std::min<uint64_t>(size, r.length - offset));
-      if (!raster::SeekTo(file_.get(), r.offset + offset) ||
+      if (!SeekTo(file_.get(), r.offset + offset) ||
           std::fread(out, 1, n, file_.get()) != n)
         return false;
       out += n, size -= n, offset = 0;

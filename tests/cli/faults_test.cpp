@@ -22,6 +22,7 @@
 #include "support/engine_fixtures.h"
 #include "support/fixtures_bmp_tiff.h"
 #include "support/fixtures_jpeg_png_gif.h"
+#include "support/pdf_check.h"
 #include "support/test_support.h"
 
 namespace qb {
@@ -31,10 +32,6 @@ namespace fs = std::filesystem;
 using test::ShellQuote;
 using Sizes = std::vector<std::pair<double, double>>;
 using Texts = std::vector<std::string>;
-
-void Be32(std::string& b, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) b += char((v >> shift) & 0xFF);
-}
 
 // A 24-bit BMP header for width x height followed by `data`.
 std::string BmpWith(int32_t width, int32_t height, const std::string& data) {
@@ -62,21 +59,9 @@ std::string NoisyBmp(int width, int height, uint32_t seed) {
   return BmpWith(width, height, test::Noise(stride * size_t(height), seed));
 }
 
-std::string PngChunk(const char* type, const std::string& data) {
-  std::string body = std::string(type, 4) + data;
-  std::string b;
-  Be32(b, uint32_t(data.size()));
-  b += body;
-  Be32(b, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()),
-                         uInt(body.size()))));
-  return b;
-}
-
 // A PNG header over a few bytes of image data.
 std::string PngWith(uint32_t width, uint32_t height, char depth, char colour) {
-  std::string ihdr;
-  Be32(ihdr, width);
-  Be32(ihdr, height);
+  std::string ihdr = test::Be32(width) + test::Be32(height);
   ihdr += depth;
   ihdr += colour;
   ihdr += std::string(3, '\0');
@@ -86,8 +71,8 @@ std::string PngWith(uint32_t width, uint32_t height, char depth, char colour) {
   compress(reinterpret_cast<Bytef*>(&idat[0]), &len,
            reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()));
   idat.resize(len);
-  return std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", ihdr) +
-         PngChunk("IDAT", idat) + PngChunk("IEND", "");
+  return std::string("\x89PNG\r\n\x1a\n", 8) + test::PngChunk("IHDR", ihdr) +
+         test::PngChunk("IDAT", idat) + test::PngChunk("IEND", "");
 }
 
 // Headers that claim far more than the decoded-size bound, over a few bytes.
@@ -179,18 +164,12 @@ class FaultsTest : public test::CliFixture {
     for (const std::string& pdf : pdfs)
       script += "echo FILE; pdfinfo -f 1 -l 100000 " + ShellQuote(pdf) +
                 " 2>/dev/null | grep '^Page .* size:'; ";
-    std::istringstream lines(test::RunCommand(script).out);
+    const std::string out = test::RunCommand(script).out;
     std::vector<Sizes> all;
-    for (std::string line; std::getline(lines, line);) {
-      if (line == "FILE") {
-        all.emplace_back();
-        continue;
-      }
-      int page = 0;
-      double w = 0, h = 0;
-      if (!all.empty() && std::sscanf(line.c_str(), "Page %d size: %lf x %lf",
-                                      &page, &w, &h) == 3)
-        all.back().emplace_back(w, h);
+    for (size_t at = out.find("FILE\n"); at != std::string::npos;) {
+      const size_t next = out.find("FILE\n", at + 5);
+      all.push_back(test::PdfinfoPageSizes(out.substr(at, next - at)));
+      at = next;
     }
     return all;
   }

@@ -11,6 +11,7 @@
 #include "files/listing.h"
 #include "files/native_path.h"
 #include "support/engine_fixtures.h"
+#include "support/pdf_check.h"
 #include "support/scripted_ui.h"
 #include "support/test_support.h"
 
@@ -46,9 +47,13 @@ class BuildTest : public ::testing::Test {
       out.push_back(Percentage(e.a, e.b));
     return out;
   }
-  // The independent readers run natively only; elsewhere these checks pass.
+  // The independent readers run natively only; elsewhere the test reads the
+  // page boxes itself.
   void ExpectPages(const std::string& pdf, const Sizes& sizes) {
-    if (!readers_) return;
+    if (!readers_) {
+      EXPECT_EQ(test::PageSizesInFile(pdf), sizes) << pdf;
+      return;
+    }
     test::PdfFacts facts = ExaminePdf(pdf);
     EXPECT_TRUE(facts.clean) << pdf;
     EXPECT_EQ(facts.pages, sizes) << pdf;
@@ -441,9 +446,10 @@ TEST_F(BuildTest, EmptyOwnerPasswordReportedPerDocument) {
                    "Build: Please input Master Password!",
                    "Build: Please input Master Password!",
                    "Building Information: Building Finished!"}));
-  if (readers_) {
+  if (readers_)
     EXPECT_EQ(ExaminePdf(Pdf("b.pdf")).Info("Encrypted"), "no");
-  }
+  else
+    EXPECT_EQ(test::ReadFile(Pdf("b.pdf")).find("/Encrypt"), std::string::npos);
 }
 
 TEST_F(BuildTest, EncryptionFollowsLevel) {

@@ -393,11 +393,9 @@ TEST_F(EncryptionTest, CopiedImagesDecryptToTheirFileBytes) {
     payloads.push_back(test::EncodeJpeg(j));
     test::WriteFile(files.back(), payloads.back());
   }
-  test::PngFixture png;
   // Large enough for libpng to write several IDAT chunks, which the copy
   // must join.
-  png.width = 400, png.height = 300, png.color_type = PNG_COLOR_TYPE_RGB;
-  test::FillPngPattern(png);
+  const test::PngFixture png = test::PatternPng(400, 300, PNG_COLOR_TYPE_RGB);
   files.push_back(dir_.File("p.png"));
   const std::string png_bytes = test::EncodePng(png);
   test::WriteFile(files.back(), png_bytes);

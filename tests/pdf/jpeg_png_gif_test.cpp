@@ -14,17 +14,21 @@
 #include "pdf/image/image.h"
 #include "pdf/pdflib.h"
 #include "support/fixtures_jpeg_png_gif.h"
+#include "support/header_bytes.h"
 #include "support/pdf_check.h"
 #include "support/test_support.h"
 
 namespace qb::pdf {
 namespace {
 
+using qb::test::Be32;
+using qb::test::Crc32;
 using qb::test::EncodeGif;
 using qb::test::EncodeJpeg;
 using qb::test::EncodePng;
 using qb::test::GifFixture;
 using qb::test::JpegFixture;
+using qb::test::PngChunk;
 using qb::test::PngFixture;
 using qb::test::TempDir;
 using qb::test::WriteFile;
@@ -478,13 +482,8 @@ std::vector<PngCase> PngCases() {
 }
 
 PngFixture MakePng(const PngCase& c) {
-  PngFixture f;
-  f.width = 19;
-  f.height = 13;
-  f.color_type = c.color_type;
-  f.bit_depth = c.bit_depth;
-  f.interlace = c.interlace;
-  qb::test::FillPngPattern(f);
+  PngFixture f =
+      qb::test::PatternPng(19, 13, c.color_type, c.bit_depth, c.interlace);
   if (c.trns == Trns::kPalette) {
     f.trns_alpha = {0, 128, 255, 64, 200};
   } else if (c.trns == Trns::kPaletteRun) {
@@ -586,12 +585,17 @@ TEST_P(PngLoad, FactsAndPixels) {
 INSTANTIATE_TEST_SUITE_P(Variants, PngLoad, testing::ValuesIn(PngCases()),
                          [](const auto& info) { return info.param.name; });
 
+// A case of the table above by name, so inputs picked from it stay what
+// their names say when the table grows.
+PngFixture PngNamed(const std::string& name) {
+  for (const PngCase& c : PngCases())
+    if (c.name == name) return MakePng(c);
+  ADD_FAILURE() << "no PNG case " << name;
+  return PngFixture{};
+}
+
 TEST(PngLoadEdges, OpaqueAlphaNeedsNoMask) {
-  PngFixture f;
-  f.width = 5;
-  f.height = 4;
-  f.color_type = CA;
-  qb::test::FillPngPattern(f);
+  PngFixture f = qb::test::PatternPng(5, 4, CA);
   for (size_t i = 3; i < f.samples.size(); i += 4) f.samples[i] = 255;
   TempDir dir;
   WriteFile(dir.File("o.png"), EncodePng(f));
@@ -695,6 +699,13 @@ TEST_P(GifLoad, FirstFrameOnScreen) {
 INSTANTIATE_TEST_SUITE_P(Variants, GifLoad, testing::ValuesIn(GifCases()),
                          [](const auto& info) { return info.param.name; });
 
+GifCase GifNamed(const std::string& name) {
+  for (const GifCase& c : GifCases())
+    if (c.name == name) return c;
+  ADD_FAILURE() << "no GIF case " << name;
+  return GifCases()[0];
+}
+
 // --- damaged and mistyped files ------------------------------------------
 
 using Loader = bool (*)(const std::string&, const LoadOptions&, LoadedImage&);
@@ -705,34 +716,24 @@ struct BadCase {
   std::string bytes;
 };
 
-uint32_t Crc(const std::string& s) {
-  return uint32_t(
-      crc32(0, reinterpret_cast<const Bytef*>(s.data()), uInt(s.size())));
-}
-
-std::string Be32(uint32_t v) {
-  return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-}
-
 // Replaces IHDR's width and height, keeping the chunk's CRC right.
 std::string PatchIhdr(std::string png, uint32_t w, uint32_t h) {
   png.replace(16, 4, Be32(w));
   png.replace(20, 4, Be32(h));
-  png.replace(29, 4, Be32(Crc(png.substr(12, 17))));
+  png.replace(29, 4, Be32(Crc32(png.substr(12, 17))));
   return png;
 }
 
 std::vector<BadCase> BadCases() {
-  PngCase rgb8 = PngCases()[7], rgb_il = PngCases()[18], pal4 = PngCases()[13];
-  const std::string png = EncodePng(MakePng(rgb8));
-  const std::string png_il = EncodePng(MakePng(rgb_il));
-  const std::string png_pal = EncodePng(MakePng(pal4));
+  const std::string png = EncodePng(PngNamed("rgb8"));
+  const std::string png_il = EncodePng(PngNamed("rgb8_interlaced"));
+  const std::string png_pal = EncodePng(PngNamed("palette4"));
   const std::string jpg = EncodeJpeg(BaseJpeg(3));
   JpegFixture prog_f = BaseJpeg(3);
   prog_f.progressive = true;
   const std::string jpg_prog = EncodeJpeg(prog_f);
-  const std::string gif = EncodeGif(MakeGif(GifCases()[0]));
-  const std::string gif_il = EncodeGif(MakeGif(GifCases()[3]));
+  const std::string gif = EncodeGif(MakeGif(GifNamed("plain")));
+  const std::string gif_il = EncodeGif(MakeGif(GifNamed("interlaced")));
 
   std::vector<BadCase> v;
   auto truncations = [&](const std::string& name, Loader load,
@@ -817,7 +818,7 @@ std::vector<BadCase> BadCases() {
   v.push_back({"jpeg_bad_start", LoadJpeg, jpg_with(2, "\xE0")});
 
   {
-    GifCase big = GifCases()[0];
+    GifCase big = GifNamed("plain");
     big.screen_w = big.screen_h = 65535;
     v.push_back({"gif_huge_screen", LoadGif, EncodeGif(MakeGif(big))});
   }
@@ -849,13 +850,12 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedLoad, testing::ValuesIn(BadCases()),
 // Chunks that the loader does not use cost no memory of their size, however
 // large: the pixels come through as without them.
 TEST(PngLoadEdges, LargeTextChunksAreSkipped) {
-  const std::string plain = EncodePng(MakePng(PngCases()[7]));
+  const std::string plain = EncodePng(PngNamed("rgb8"));
   std::string b = plain;
   for (const char* type : {"tEXt", "zTXt", "iTXt"}) {
     const std::string body =
         "Comment" + std::string(1, '\0') + std::string(3 << 20, 'x');
-    const std::string chunk = type + body;
-    b.insert(33, Be32(uint32_t(body.size())) + chunk + Be32(Crc(chunk)));
+    b.insert(33, PngChunk(type, body));
   }
   TempDir dir;
   WriteFile(dir.File("plain.png"), plain);
@@ -899,12 +899,11 @@ std::string ZeroStream(uint64_t blocks) {
 // decoded-size bound loads when its IDAT data really holds every row.
 TEST(PngLoadEdges, PassThroughBeyondTheDecodedBound) {
   const uint32_t width = 32767, height = 36864;  // 1152 MiB with filters
-  std::string ihdr =
-      "IHDR" + Be32(width) + Be32(height) + std::string("\x08\0\0\0\0", 5);
-  const std::string idat = "IDAT" + ZeroStream(1152);
-  std::string png = "\x89PNG\r\n\x1a\n";
-  for (const std::string& chunk : {ihdr, idat, std::string("IEND")})
-    png += Be32(uint32_t(chunk.size() - 4)) + chunk + Be32(Crc(chunk));
+  const std::string idat = ZeroStream(1152);
+  const std::string png = "\x89PNG\r\n\x1a\n" +
+                          PngChunk("IHDR", Be32(width) + Be32(height) +
+                                               std::string("\x08\0\0\0\0", 5)) +
+                          PngChunk("IDAT", idat) + PngChunk("IEND", "");
   TempDir dir;
   WriteFile(dir.File("big.png"), png);
   LoadedImage img;
@@ -912,12 +911,12 @@ TEST(PngLoadEdges, PassThroughBeyondTheDecodedBound) {
   EXPECT_EQ(img.width, int(width));
   EXPECT_EQ(img.height, int(height));
   EXPECT_EQ(img.filter, "FlateDecode");
-  EXPECT_EQ(StreamOf(img), idat.substr(4));
+  EXPECT_EQ(StreamOf(img), idat);
 
   // Eleven times as wide over the same data: more than the data can hold.
   std::string forged = png;
   forged.replace(16, 4, Be32(width * 11));
-  forged.replace(29, 4, Be32(Crc(forged.substr(12, 17))));
+  forged.replace(29, 4, Be32(Crc32(forged.substr(12, 17))));
   WriteFile(dir.File("forged.png"), forged);
   EXPECT_FALSE(LoadPng(dir.File("forged.png"), LoadOptions{}, img));
 }
@@ -931,21 +930,22 @@ TEST(DamagedLoadEdges, MissingFile) {
 }
 
 // Deterministic byte damage over every fixture kind: a load may succeed or
-// fail, but it returns, and a successful one writes its stream.
+// fail, but it returns; a successful one describes a page and writes its
+// whole stream, and some damage of every kind is refused.
 TEST(DamagedLoadEdges, MutatedFilesReturn) {
-  std::vector<std::pair<Loader, std::string>> seeds = {
-      {LoadJpeg, EncodeJpeg(BaseJpeg(3))},
-      {LoadPng, EncodePng(MakePng(PngCases()[7]))},
-      {LoadPng, EncodePng(MakePng(PngCases()[18]))},
-      {LoadPng, EncodePng(MakePng(PngCases()[15]))},
-      {LoadGif, EncodeGif(MakeGif(GifCases()[6]))},
+  JpegFixture exif = BaseJpeg(3);
+  exif.progressive = true;
+  exif.app1 = qb::test::ExifResolution(true, 300, 1, 300, 1, 2);
+  const BadCase seeds[] = {
+      {"jpeg", LoadJpeg, EncodeJpeg(BaseJpeg(3))},
+      {"jpeg_progressive_exif", LoadJpeg, EncodeJpeg(exif)},
+      {"png_rgb8", LoadPng, EncodePng(PngNamed("rgb8"))},
+      {"png_palette8_trns_split", LoadPng,
+       EncodePng(PngNamed("palette8_trns_split"))},
+      {"png_palette4_trns", LoadPng, EncodePng(PngNamed("palette4_trns"))},
+      {"gif_offset_transparent", LoadGif,
+       EncodeGif(MakeGif(GifNamed("offset_transparent")))},
   };
-  {
-    JpegFixture f = BaseJpeg(3);
-    f.progressive = true;
-    f.app1 = qb::test::ExifResolution(true, 300, 1, 300, 1, 2);
-    seeds.push_back({LoadJpeg, EncodeJpeg(f)});
-  }
   TempDir dir;
   const std::string file = dir.File("m");
   uint32_t state = 12345;
@@ -953,9 +953,11 @@ TEST(DamagedLoadEdges, MutatedFilesReturn) {
     state = state * 1103515245u + 12345u;
     return state >> 8;
   };
-  for (auto& [load, seed] : seeds) {
+  for (const BadCase& seed : seeds) {
+    SCOPED_TRACE(seed.name);
+    int refused = 0;
     for (int round = 0; round < 60; ++round) {
-      std::string b = seed;
+      std::string b = seed.bytes;
       const int flips = 1 + next() % 4;
       for (int i = 0; i < flips; ++i) {
         // Headers matter most: favour the first hundred bytes.
@@ -965,11 +967,18 @@ TEST(DamagedLoadEdges, MutatedFilesReturn) {
       }
       WriteFile(file, b);
       LoadedImage img;
-      if (load(file, LoadOptions{}, img)) {
-        StringSink sink;
-        img.data->Write(sink);
+      if (!seed.load(file, LoadOptions{}, img)) {
+        ++refused;
+        continue;
       }
+      EXPECT_GT(img.width, 0) << round;
+      EXPECT_GT(img.height, 0) << round;
+      ASSERT_TRUE(img.data) << round;
+      StringSink sink;
+      EXPECT_TRUE(img.data->Write(sink)) << round;
+      EXPECT_FALSE(sink.bytes.empty()) << round;
     }
+    EXPECT_GT(refused, 0);
   }
 }
 

@@ -97,11 +97,7 @@ bool IsBlue(COLORREF c) { return GetBValue(c) > 150 && GetRValue(c) < 120; }
 class ProgressBar : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetUiFont("MS Sans Serif", -11);
-    ASSERT_TRUE(RegisterWindowClasses(Instance()));
-    panel_ =
-        CreateWindowExA(WS_EX_TOPMOST, "PDFBUILDWINDOW", "panel", WS_POPUP, 100,
-                        100, 539, 458, nullptr, nullptr, Instance(), nullptr);
+    panel_ = qb::test::CreateStandInPanel(539, 458);
     ASSERT_NE(panel_, nullptr);
     bar_ = CreateProgressBar(panel_, 11, 376, 249, 15, "Current File: 0%");
     ASSERT_NE(bar_, nullptr);

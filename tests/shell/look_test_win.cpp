@@ -28,11 +28,7 @@ void CountExit(HWND) { ++g_exit_clicks; }
 class SkinnedButtons : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetUiFont("MS Sans Serif", -11);
-    ASSERT_TRUE(RegisterWindowClasses(Instance()));
-    panel_ =
-        CreateWindowExA(WS_EX_TOPMOST, "PDFBUILDWINDOW", "panel", WS_POPUP, 100,
-                        100, 420, 80, nullptr, nullptr, Instance(), nullptr);
+    panel_ = qb::test::CreateStandInPanel(420, 80);
     ASSERT_NE(panel_, nullptr);
     Windows().build_panel = panel_;
     build_ = Button(9158, "Build", 10);

@@ -12,16 +12,6 @@
 
 namespace qb::test {
 
-void PutLe16(std::string& s, uint32_t v) {
-  s += char(v & 0xFF);
-  s += char((v >> 8) & 0xFF);
-}
-
-void PutLe32(std::string& s, uint32_t v) {
-  PutLe16(s, v & 0xFFFF);
-  PutLe16(s, v >> 16);
-}
-
 namespace {
 
 class CaptureSink : public pdf::Sink {

@@ -6,17 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "header_bytes.h"
 #include "pdf/image/image.h"
 
 namespace qb::test {
 
 // All bytes an ImageData writes, or nothing when Write fails.
 std::vector<uint8_t> StreamBytes(pdf::ImageData& data);
-
-// Little-endian 16- and 32-bit values appended to `s`, for hand-made
-// headers.
-void PutLe16(std::string& s, uint32_t v);
-void PutLe32(std::string& s, uint32_t v);
 
 // A deterministic colour for each pixel in which neighbours differ.
 uint8_t BmpTiffPattern(int x, int y, int channel);

@@ -62,6 +62,18 @@ int PngChannels(int color_type) {
   }
 }
 
+PngFixture PatternPng(int width, int height, int color_type, int bit_depth,
+                      bool interlace) {
+  PngFixture f;
+  f.width = width;
+  f.height = height;
+  f.color_type = color_type;
+  f.bit_depth = bit_depth;
+  f.interlace = interlace;
+  FillPngPattern(f);
+  return f;
+}
+
 void FillPngPattern(PngFixture& f) {
   const int ch = PngChannels(f.color_type);
   const uint32_t maxv = (1u << f.bit_depth) - 1;

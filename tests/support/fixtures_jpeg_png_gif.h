@@ -42,6 +42,9 @@ struct PngFixture {
 int PngChannels(int color_type);
 // Fills samples with a pattern suited to the colour type and depth.
 void FillPngPattern(PngFixture& f);
+// A PNG of that layout filled with the pattern.
+PngFixture PatternPng(int width, int height, int color_type, int bit_depth = 8,
+                      bool interlace = false);
 std::string EncodePng(const PngFixture& f);
 
 struct JpegFixture {

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <sstream>
 
 #include "pdf_json.h"
 #include "test_support.h"
@@ -118,6 +121,54 @@ std::string PdfInfo(const std::string& pdf, const std::string& password) {
   if (!password.empty()) cmd += " -upw " + ShellQuote(password);
   CommandResult r = RunCommand(cmd + " " + ShellQuote(pdf));
   return r.exit_code == 0 ? r.out : "";
+}
+
+std::vector<std::pair<double, double>> PdfinfoPageSizes(
+    const std::string& pdfinfo_text) {
+  std::vector<std::pair<double, double>> sizes;
+  std::istringstream lines(pdfinfo_text);
+  for (std::string line; std::getline(lines, line);) {
+    int page = 0;
+    double w = 0, h = 0;
+    if (std::sscanf(line.c_str(), "Page %d size: %lf x %lf", &page, &w, &h) ==
+        3)
+      sizes.emplace_back(w, h);
+  }
+  return sizes;
+}
+
+std::vector<std::pair<double, double>> PageSizesInFile(const std::string& pdf) {
+  const std::string b = ReadFile(pdf);
+  std::map<int, std::string> objects;  // number -> text up to "endobj"
+  for (size_t at = b.find(" 0 obj"); at != std::string::npos;
+       at = b.find(" 0 obj", at + 6)) {
+    size_t start = at;
+    while (start > 0 && std::isdigit(static_cast<unsigned char>(b[start - 1])))
+      --start;
+    const size_t end = b.find("endobj", at);
+    if (start == at || end == std::string::npos) continue;
+    objects[std::atoi(b.c_str() + start)] = b.substr(at, end - at);
+  }
+  std::vector<std::pair<double, double>> sizes;
+  for (const auto& [number, text] : objects) {
+    const size_t kids = text.find("/Kids [");
+    if (text.find("/Type /Pages") == std::string::npos ||
+        kids == std::string::npos)
+      continue;
+    std::istringstream refs(text.substr(kids + 7));
+    int object = 0, generation = 0;
+    std::string r;
+    while (refs >> object >> generation >> r && r[0] == 'R') {
+      const std::string& page = objects[object];
+      const size_t box = page.find("/MediaBox [");
+      double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+      if (box != std::string::npos &&
+          std::sscanf(page.c_str() + box + 11, "%lf %lf %lf %lf", &x0, &y0, &x1,
+                      &y1) == 4)
+        sizes.emplace_back(x1 - x0, y1 - y0);
+    }
+  }
+  return sizes;
 }
 
 }  // namespace qb::test

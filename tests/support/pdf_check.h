@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qb::test {
@@ -37,6 +38,16 @@ struct Raster {
 // no anti-aliasing; an empty raster on failure.
 Raster RenderPage(const std::string& pdf, int page, double dpi,
                   const std::string& password = "");
+
+// Width and height in points of each "Page N size:" line of pdfinfo's text
+// (run with -f and -l), as pdfinfo rounds them.
+std::vector<std::pair<double, double>> PdfinfoPageSizes(
+    const std::string& pdfinfo_text);
+
+// MediaBox sizes in page order read in the test itself, from the page tree
+// of a file this library wrote (page objects are never compressed): for
+// builds where the independent readers cannot run.
+std::vector<std::pair<double, double>> PageSizesInFile(const std::string& pdf);
 
 // pdfinfo's "Key: value" lines; empty map on failure.
 std::string PdfInfo(const std::string& pdf, const std::string& password = "");

@@ -1,6 +1,7 @@
 #include "window_test_win.h"
 
 #include "shell/app_win.h"
+#include "shell/look_win.h"
 #include "support/test_support.h"
 
 namespace qb::test {
@@ -230,6 +231,15 @@ std::optional<std::string> RunHostCommand(const std::string& command,
   while (!status.empty() && (status.back() == '\n' || status.back() == '\r'))
     status.pop_back();
   return ReadFile(out) + "\nexit " + status;
+}
+
+HWND CreateStandInPanel(int width, int height) {
+  const HINSTANCE instance = GetModuleHandleA(nullptr);
+  shell::SetUiFont("MS Sans Serif", -11);
+  if (!shell::RegisterWindowClasses(instance)) return nullptr;
+  return CreateWindowExA(WS_EX_TOPMOST, "PDFBUILDWINDOW", "panel", WS_POPUP,
+                         100, 100, width, height, nullptr, nullptr, instance,
+                         nullptr);
 }
 
 }  // namespace qb::test

@@ -84,6 +84,11 @@ struct ChildProcess {
   int Wait(DWORD timeout_ms);
 };
 
+// A stand-in build panel, topmost at 100, 100, for tests of what panels
+// hold: the program's font set and its window classes registered first.
+// Null when it cannot be made.
+HWND CreateStandInPanel(int width, int height);
+
 // The top-level window of a class that belongs to a process, or null.
 HWND FindProcessWindow(DWORD pid, const char* class_name);
 

@@ -1,4 +1,4 @@
-// Windows side of the temporary output file.
+// Windows side of the file handling the platform decides.
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -9,10 +9,29 @@
 #include <chrono>
 #include <mutex>
 
+#include "pdf/file_io.h"
 #include "pdf/pdflib.h"
 #include "pdf/writer_output.h"
 
 namespace qb::pdf {
+
+const char kPathSeparator = '\\';
+const char* const kPathSeparators = "\\/";
+
+bool SeekTo(FILE* f, uint64_t offset) {
+  return _fseeki64(f, static_cast<__int64>(offset), SEEK_SET) == 0;
+}
+
+int64_t FileSize(FILE* f) {
+  if (_fseeki64(f, 0, SEEK_END) != 0) return -1;
+  const int64_t size = _ftelli64(f);
+  if (!SeekTo(f, 0)) return -1;
+  return size;
+}
+
+bool SyncToDisk(FILE* f) { return _commit(_fileno(f)) == 0; }
+
+bool UtcTime(std::time_t t, std::tm* out) { return gmtime_s(out, &t) == 0; }
 
 namespace {
 

@@ -1,4 +1,4 @@
-// POSIX side of the temporary output file.
+// POSIX side of the file handling the platform decides.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,10 +8,29 @@
 #include <cstdio>
 #include <vector>
 
+#include "pdf/file_io.h"
 #include "pdf/pdflib.h"
 #include "pdf/writer_output.h"
 
 namespace qb::pdf {
+
+const char kPathSeparator = '/';
+const char* const kPathSeparators = "/";
+
+bool SeekTo(FILE* f, uint64_t offset) {
+  return fseeko(f, off_t(offset), SEEK_SET) == 0;
+}
+
+int64_t FileSize(FILE* f) {
+  if (fseeko(f, 0, SEEK_END) != 0) return -1;
+  const int64_t size = ftello(f);
+  if (!SeekTo(f, 0)) return -1;
+  return size;
+}
+
+bool SyncToDisk(FILE* f) { return fsync(fileno(f)) == 0; }
+
+bool UtcTime(std::time_t t, std::tm* out) { return gmtime_r(&t, out); }
 
 namespace {
 // An interrupt between making the temporary file and tracking it would
