@@ -1277,33 +1277,38 @@ INSTANTIATE_TEST_SUITE_P(Table, TiffStreamed,
 // Damaged codes in a page read as it is written are found then: the write
 // fails (and the document reports the image unreadable) instead of giving
 // a garbled page. Bytes past the first strips are flipped, so the page
-// still loads.
-TEST_P(TiffStreamed, DamagedDataFailsTheWrite) {
-  const StreamCase& c = GetParam();
-  if (c.name.find("Jpeg") == 0)
-    GTEST_SKIP() << "libjpeg takes damaged data as a warning";
-  TiffFixturePage page = c.make();
-  if (page.compression == COMPRESSION_NONE ||
-      page.compression == COMPRESSION_PACKBITS)
-    GTEST_SKIP() << "stored data has no codes to damage";
-  test::TempDir dir;
-  const std::string path = dir.File("page.tif");
-  std::string bytes = SmallTiff(page);
-  const size_t ifd = uint8_t(bytes[4]) | uint8_t(bytes[5]) << 8 |
-                     uint8_t(bytes[6]) << 16 | size_t(uint8_t(bytes[7])) << 24;
-  ASSERT_LT(ifd, bytes.size());
-  test::WriteFile(path, Damaged(bytes, ifd / 2, 64));
-  LoadedImage img;
-  LoadOptions opt;
-  opt.max_decoded_in_memory = 1;
-  testing::internal::CaptureStderr();
-  if (LoadTiff(path, opt, img)) {
+// still loads. Layouts without codes to damage (stored, PackBits) are left
+// out, and so is JPEG data, which libjpeg reads past with a warning, held
+// or not.
+TEST(TiffStreamed, DamagedDataFailsTheWrite) {
+  int damaged = 0;
+  for (const StreamCase& c : StreamCases()) {
+    const TiffFixturePage page = c.make();
+    if (page.compression != COMPRESSION_LZW &&
+        page.compression != COMPRESSION_ADOBE_DEFLATE)
+      continue;
+    SCOPED_TRACE(c.name);
+    ++damaged;
+    test::TempDir dir;
+    const std::string path = dir.File("page.tif");
+    const std::string bytes = SmallTiff(page);
+    const size_t ifd = uint8_t(bytes[4]) | uint8_t(bytes[5]) << 8 |
+                       uint8_t(bytes[6]) << 16 |
+                       size_t(uint8_t(bytes[7])) << 24;
+    ASSERT_LT(ifd, bytes.size());
+    test::WriteFile(path, Damaged(bytes, ifd / 2, 64));
+    LoadedImage img;
+    LoadOptions opt;
+    opt.max_decoded_in_memory = 1;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(LoadTiff(path, opt, img));
     EXPECT_TRUE(test::StreamBytes(*img.data).empty());
     if (img.soft_mask_data) {
       EXPECT_TRUE(test::StreamBytes(*img.soft_mask_data).empty());
     }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   }
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_GE(damaged, 8);
 }
 
 }  // namespace
