@@ -57,31 +57,43 @@ std::string IntList(const std::vector<int>& values) {
   return out;
 }
 
-// Rows of unknown source through PNG filters on their way to deflate.
+// Rows of unknown source through PNG filters on their way to deflate. The
+// rows are gathered in bands of up to 64 rows (4 MB); the first band, and
+// one every kRetrial rows after it, is tried as a page held in memory is
+// and picks the one of `choices` that the rows up to the next trial get: a
+// scan's margins and its picture may want different filters. A trial
+// deflates 24 rows per choice, so one every 1536 rows costs what a held
+// page's does.
 class RowFilterSink : public Sink {
  public:
-  RowFilterSink(Sink& next, size_t row_bytes, size_t step)
+  RowFilterSink(Sink& next, size_t row_bytes, size_t step,
+                std::vector<int> choices, int level)
       : next_(next),
-        filter_(row_bytes, step),
-        row_(row_bytes),
+        row_bytes_(row_bytes),
+        step_(step),
+        choices_(std::move(choices)),
+        level_(level),
+        band_rows_(std::clamp<size_t>((size_t(4) << 20) / row_bytes, 1, 64)),
         prior_(row_bytes),
-        out_(row_bytes + 1) {}
+        out_(row_bytes + 1) {
+    band_.reserve(band_rows_ * row_bytes_);
+  }
   void Write(const uint8_t* data, size_t size) override {
+    const size_t band_bytes = band_rows_ * row_bytes_;
     while (size > 0) {
-      const size_t take = std::min(size, row_.size() - filled_);
-      std::memcpy(row_.data() + filled_, data, take);
-      filled_ += take;
+      const size_t take = std::min(size, band_bytes - band_.size());
+      band_.insert(band_.end(), data, data + take);
       data += take;
       size -= take;
-      if (filled_ == row_.size()) EndRow();
+      if (band_.size() == band_bytes) EndBand();
     }
   }
   // Writes out a last row cut short, filled up with zeros; the writer
   // finishes the stages after this one.
   void EndRows() {
-    if (filled_ == 0) return;
-    std::memset(row_.data() + filled_, 0, row_.size() - filled_);
-    EndRow();
+    if (const size_t part = band_.size() % row_bytes_)
+      band_.resize(band_.size() + row_bytes_ - part, 0);
+    EndBand();
   }
   void Finish() override {
     EndRows();
@@ -89,20 +101,66 @@ class RowFilterSink : public Sink {
   }
 
  private:
-  void EndRow() {
-    filter_.Filter(row_.data(), first_ ? nullptr : prior_.data(), out_.data());
-    next_.Write(out_.data(), out_.size());
-    row_.swap(prior_);
+  void EndBand() {
+    if (band_.empty()) return;
+    if (first_ || since_trial_ >= kRetrial) {
+      choice_ = BestRowFilter(band_, row_bytes_, step_, level_, choices_);
+      since_trial_ = 0;
+    }
+    since_trial_ += band_.size() / row_bytes_;
+    PngRowFilter filter(row_bytes_, step_, choice_);
+    const uint8_t* prior = first_ ? nullptr : prior_.data();
+    for (size_t at = 0; at < band_.size(); at += row_bytes_) {
+      filter.Filter(&band_[at], prior, out_.data());
+      next_.Write(out_.data(), out_.size());
+      prior = &band_[at];
+    }
+    std::memcpy(prior_.data(), prior, row_bytes_);
     first_ = false;
-    filled_ = 0;
+    band_.clear();
   }
 
+  static constexpr size_t kRetrial = 1536;
+
   Sink& next_;
-  PngRowFilter filter_;
-  std::vector<uint8_t> row_, prior_, out_;
-  size_t filled_ = 0;
+  size_t row_bytes_, step_;
+  std::vector<int> choices_;
+  int level_;
+  size_t band_rows_;
+  int choice_ = kRowByRow;
+  size_t since_trial_ = 0;
+  std::vector<uint8_t> band_, prior_, out_;
   bool first_ = true;
 };
+
+class HeldRows : public ImageData {
+ public:
+  explicit HeldRows(const std::vector<uint8_t>& rows) : rows_(rows) {}
+  bool Write(Sink& out) override {
+    out.Write(rows_.data(), rows_.size());
+    return true;
+  }
+
+ private:
+  const std::vector<uint8_t>& rows_;
+};
+
+// `data`'s rows into `out`, through row filters when `step` is set (the
+// filters tried are `choices`). False when the data could not be read.
+bool WriteRows(ImageData& data, Sink& out, size_t row_bytes, size_t step,
+               std::vector<int> choices, int level) {
+  try {
+    if (!step) return data.Write(out);
+    RowFilterSink rows(out, row_bytes, step, std::move(choices), level);
+    const bool ok = data.Write(rows);
+    rows.EndRows();
+    return ok;
+  } catch (const PdfError&) {
+    throw;  // the output itself failed
+  } catch (const std::exception&) {
+    return false;
+  }
+}
 
 }  // namespace
 
@@ -200,47 +258,42 @@ int ComponentsOf(const LoadedImage& image) {
 bool WriteImage(Writer& writer, int object, LoadedImage& image, int level,
                 bool allow_soft_mask) {
   int smask = 0;
-  if (allow_soft_mask && !image.soft_mask.empty()) {
+  bool mask_ok = true;
+  if (allow_soft_mask && (!image.soft_mask.empty() || image.soft_mask_data)) {
     smask = writer.Reserve();
     std::string dict = SoftMaskDictionary(image);
     if (level > 0) dict += RowFilterParms(1, 8, image.width);
-    Sink& out = writer.BeginStream(smask, dict, level);
-    if (level > 0) {
-      RowFilterSink rows(out, size_t(image.width), 1);
-      rows.Write(image.soft_mask.data(), image.soft_mask.size());
-      rows.EndRows();
-    } else {
-      out.Write(image.soft_mask.data(), image.soft_mask.size());
-    }
+    const bool streamed = image.soft_mask.empty();
+    Sink& out = writer.BeginStream(smask, dict, level, streamed && level > 0);
+    HeldRows held(image.soft_mask);
+    ImageData& mask = streamed ? *image.soft_mask_data : held;
+    mask_ok = WriteRows(mask, out, size_t(image.width), level > 0 ? 1 : 0,
+                        {kRowByRow, kFilterUp}, level);
     writer.EndStream();
   }
 
   std::string dict = ImageDictionary(writer, object, image, smask);
   const bool raw = image.filter.empty();
-  const size_t step = raw ? RowFilterStep(image, level) : 0;
-  if (step)
+  size_t step = raw ? RowFilterStep(image, level) : 0;
+  std::vector<int> choices{kRowByRow, kFilterUp};
+  if (step) {
     dict += RowFilterParms(ComponentsOf(image), image.bits_per_component,
                            image.width);
+  } else if (raw && level > 0 && image.color_space == ColorSpace::Indexed &&
+             image.bits_per_component == 8) {
+    // Bands where Sub does not help take None, at a byte a row.
+    step = 1;
+    choices = {kFilterNone, kFilterSub};
+    dict += RowFilterParms(1, 8, image.width);
+  }
   // Rows that are not held in memory are a page too large to hold: its
   // deflate is what takes the time.
   Sink& out = writer.BeginStream(object, dict, raw ? level : -1,
                                  raw && level > 0 && !image.data->Bytes());
-  bool ok;
-  try {
-    if (step) {
-      RowFilterSink rows(out, RowBytes(image), step);
-      ok = image.data->Write(rows);
-      rows.EndRows();
-    } else {
-      ok = image.data->Write(out);
-    }
-  } catch (const PdfError&) {
-    throw;  // the output itself failed
-  } catch (const std::exception&) {
-    ok = false;
-  }
+  const bool ok =
+      WriteRows(*image.data, out, RowBytes(image), step, choices, level);
   writer.EndStream();
-  return ok;
+  return ok && mask_ok;
 }
 
 }  // namespace qb::pdf

@@ -125,6 +125,77 @@ bool DecodeRle(const std::vector<uint8_t>& src, bool rle4, uint64_t width,
   return true;  // every row was ended; a missing end-of-bitmap is harmless
 }
 
+// How the stored rows of an uncompressed bitmap become the rows written.
+struct BmpRows {
+  uint64_t width = 0, height = 0, off_bits = 0, stride = 0, used = 0;
+  unsigned bits = 0;
+  bool top_down = false;
+  uint32_t rmask = 0, gmask = 0, bmask = 0, amask = 0;
+
+  uint64_t OutRow() const { return bits <= 8 ? used : width * 3; }
+  // File offset of output row y (top row first).
+  uint64_t At(uint64_t y) const {
+    return off_bits + (top_down ? y : height - 1 - y) * stride;
+  }
+  // One stored row to colour (`dst`) and alpha (`alpha`, when not null).
+  void Convert(const uint8_t* row, uint8_t* dst, uint8_t* alpha) const {
+    if (bits <= 8) {
+      std::memcpy(dst, row, size_t(used));
+    } else if (bits == 24) {
+      for (uint64_t x = 0; x < width; ++x) {
+        dst[x * 3] = row[x * 3 + 2];
+        dst[x * 3 + 1] = row[x * 3 + 1];
+        dst[x * 3 + 2] = row[x * 3];
+      }
+    } else {
+      const Channel red(rmask), green(gmask), blue(bmask), alf(amask);
+      for (uint64_t x = 0; x < width; ++x) {
+        uint32_t px = bits == 16 ? U16(&row[x * 2]) : U32(&row[x * 4]);
+        dst[x * 3] = red.Get(px);
+        dst[x * 3 + 1] = green.Get(px);
+        dst[x * 3 + 2] = blue.Get(px);
+        if (alpha) alpha[x] = alf.Get(px);
+      }
+    }
+  }
+};
+
+// A bitmap too large to hold, read a row at a time from its own handle as
+// it is written: the colour, or (`part` kAlpha) the soft mask's rows.
+class BmpStream : public ImageData {
+ public:
+  enum Part { kColour, kColourOverWhite, kAlpha };
+  BmpStream(std::string path, uint64_t file_size, BmpRows rows, Part part)
+      : path_(std::move(path)), size_(file_size), rows_(rows), part_(part) {}
+  bool Write(Sink& out) override {
+    InputFile file;
+    if (!file.Open(path_) || file.size() != size_) return false;
+    std::vector<uint8_t> row(size_t(rows_.used));
+    std::vector<uint8_t> colour(size_t(rows_.OutRow()));
+    std::vector<uint8_t> alpha(part_ == kColour ? 0 : size_t(rows_.width));
+    for (uint64_t y = 0; y < rows_.height; ++y) {
+      if (!file.ReadAt(rows_.At(y), row.data(), row.size())) return false;
+      rows_.Convert(row.data(), colour.data(),
+                    alpha.empty() ? nullptr : alpha.data());
+      if (part_ == kAlpha) {
+        out.Write(alpha.data(), alpha.size());
+        continue;
+      }
+      if (part_ == kColourOverWhite)
+        for (size_t i = 0; i < colour.size(); ++i)
+          colour[i] = raster::OverWhite(colour[i], alpha[i / 3]);
+      out.Write(colour.data(), colour.size());
+    }
+    return true;
+  }
+
+ private:
+  std::string path_;
+  uint64_t size_;
+  BmpRows rows_;
+  Part part_;
+};
+
 bool LoadBmpImpl(const std::string& path, const LoadOptions& opt,
                  LoadedImage& out) {
   InputFile file;
@@ -257,43 +328,72 @@ bool LoadBmpImpl(const std::string& path, const LoadOptions& opt,
     return true;
   }
 
-  const uint64_t used = (w * bits + 7) / 8;  // bytes of one row in use
-  const uint64_t stride = (w * bits + 31) / 32 * 4;
-  const uint64_t out_row = bits <= 8 ? used : w * 3;
-  uint64_t decoded = 0, with_alpha = 0;
-  if (!raster::MulFits(out_row, ht, kMaxDecodedBytes, &decoded)) return false;
-  if (amask && !raster::MulFits(out_row + w, ht, kMaxDecodedBytes, &with_alpha))
-    return false;
+  BmpRows rows;
+  rows.width = w;
+  rows.height = ht;
+  rows.off_bits = off_bits;
+  rows.bits = bits;
+  rows.top_down = top_down;
+  rows.rmask = rmask;
+  rows.gmask = gmask;
+  rows.bmask = bmask;
+  rows.amask = amask;
+  rows.used = (w * bits + 7) / 8;  // bytes of one row in use
+  rows.stride = (w * bits + 31) / 32 * 4;
+  const uint64_t used = rows.used, stride = rows.stride;
+  const uint64_t out_row = rows.OutRow();
   // The last row may lack its padding.
-  if (stride * (ht - 1) + used > fsize - off_bits) return false;
+  uint64_t before_last = 0;
+  if (!raster::MulFits(stride, ht - 1, fsize, &before_last) ||
+      before_last + used > fsize - off_bits)
+    return false;
+  uint64_t decoded = 0, with_alpha = 0;
+  const uint64_t in_memory =
+      std::min(opt.max_decoded_in_memory, kMaxDecodedBytes);
+  if (!raster::MulFits(out_row, ht, in_memory, &decoded) ||
+      (amask && !raster::MulFits(out_row + w, ht, in_memory, &with_alpha))) {
+    // Too large to hold: its rows are read when written. Alpha that is all
+    // opaque, or all zero (writers that leave the fourth byte unused), is
+    // no alpha; a look through the rows tells, mostly in the first few.
+    if (used > kMaxDecodedBytes / 4) return false;
+    bool opaque = true, unused = true;
+    if (amask) {
+      std::vector<uint8_t> row(static_cast<size_t>(used));
+      std::vector<uint8_t> colour(static_cast<size_t>(out_row));
+      std::vector<uint8_t> alpha(static_cast<size_t>(w));
+      for (uint64_t y = 0; y < ht && (opaque || unused); ++y) {
+        if (!file.ReadAt(rows.At(y), row.data(), row.size())) return false;
+        rows.Convert(row.data(), colour.data(), alpha.data());
+        for (uint8_t a : alpha) {
+          opaque = opaque && a == 255;
+          unused = unused && a == 0;
+        }
+      }
+    }
+    const bool has_alpha = !opaque && !unused;
+    if (!has_alpha) rows.amask = 0;
+    const bool mask = has_alpha && opt.allow_soft_mask;
+    out.bits_per_component = bits <= 8 ? int(bits) : 8;
+    if (bits > 8) out.color_space = ColorSpace::RGB;
+    out.data = std::make_unique<BmpStream>(
+        path, fsize, rows,
+        has_alpha && !mask ? BmpStream::kColourOverWhite : BmpStream::kColour);
+    if (mask)
+      out.soft_mask_data =
+          std::make_unique<BmpStream>(path, fsize, rows, BmpStream::kAlpha);
+    return true;
+  }
 
   pixels = TakePage(opt.buffers, size_t(decoded));
   std::vector<uint8_t> alpha;
   if (amask) alpha.resize(size_t(w * ht));
-  const Channel red(rmask), green(gmask), blue(bmask), alf(amask);
   std::vector<uint8_t> row(static_cast<size_t>(stride));
-  for (uint64_t fy = 0; fy < ht; ++fy) {
+  for (uint64_t fy = 0; fy < ht; ++fy) {  // in file order
     const uint64_t y = top_down ? fy : ht - 1 - fy;
     if (!file.ReadAt(off_bits + fy * stride, row.data(), size_t(used)))
       return false;
-    uint8_t* dst = pixels.data() + y * out_row;
-    if (bits <= 8) {
-      std::memcpy(dst, row.data(), size_t(used));
-    } else if (bits == 24) {
-      for (uint64_t x = 0; x < w; ++x) {
-        dst[x * 3] = row[x * 3 + 2];
-        dst[x * 3 + 1] = row[x * 3 + 1];
-        dst[x * 3 + 2] = row[x * 3];
-      }
-    } else {
-      for (uint64_t x = 0; x < w; ++x) {
-        uint32_t px = bits == 16 ? U16(&row[x * 2]) : U32(&row[x * 4]);
-        dst[x * 3] = red.Get(px);
-        dst[x * 3 + 1] = green.Get(px);
-        dst[x * 3 + 2] = blue.Get(px);
-        if (amask) alpha[y * w + x] = alf.Get(px);
-      }
-    }
+    rows.Convert(row.data(), pixels.data() + y * out_row,
+                 amask ? alpha.data() + y * w : nullptr);
   }
 
   out.bits_per_component = bits <= 8 ? int(bits) : 8;

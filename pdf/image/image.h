@@ -32,8 +32,8 @@ struct LoadOptions {
   bool allow_soft_mask = true;
   std::unique_ptr<LoaderCache>* cache = nullptr;  // null: nothing kept
   PageBuffers* buffers = nullptr;  // where decoded pages get their memory
-  // TIFF pages decoding to more bytes are read a row at a time as they are
-  // written, where their layout allows it, instead of being refused.
+  // TIFF pages decoding to more bytes are read a band at a time as they
+  // are written instead of being refused.
   uint64_t max_decoded_in_memory = kMaxDecodedBytes;
 };
 
@@ -77,6 +77,8 @@ struct LoadedImage {
   std::unique_ptr<ImageData> data;
   // 8-bit alpha rows, width x height, when the image carries one.
   std::vector<uint8_t> soft_mask;
+  // The same rows read as they are written, for a page too large to hold.
+  std::unique_ptr<ImageData> soft_mask_data;
   // How the stored rows are meant to be shown (TIFF and EXIF values, 1 to
   // 8); width and height above stay those of the stored rows.
   int orientation = 1;

@@ -453,42 +453,217 @@ bool UncompressedCountsCover(TIFF* tif, const Page& pg) {
   return true;
 }
 
-// Rows of a page too large to hold, read one at a time when the page is
-// written: for scanline reads libtiff fills each strip in parts, so memory
-// stays at a row and a read-ahead whatever the strips' size.
-class ScanlineData : public ImageData {
+// How the stored samples of a page become the rows written: reduced to 8
+// bits, extra samples dropped, alpha kept apart or laid over white. Rows
+// kept as they are (`as_is`) are written unchanged.
+struct RowShape {
+  uint32_t width = 0;
+  uint16_t bps = 8, spp = 1;
+  int channels = 1;
+  bool as_is = true, separate = false, invert = false, subtractive = false;
+  bool alpha = false, premultiplied = false, keep_alpha = true;
+  bool alpha_only = false;  // the soft mask's rows instead of the colour
+
+  int Needed() const { return channels + (alpha ? 1 : 0); }
+  size_t OutRowBytes(uint64_t stored_row_bytes) const {
+    if (alpha_only) return width;
+    return as_is ? size_t(stored_row_bytes) : size_t(width) * channels;
+  }
+
+  // `planes` holds one stored row per plane (one when chunky).
+  void Shape(const uint8_t* const* planes, uint8_t* out) const {
+    const int bytes = bps / 8;
+    auto sample = [&](uint32_t x, int s) -> uint8_t {
+      const uint8_t* p = separate ? planes[s] + size_t(x) * bytes
+                                  : planes[0] + (size_t(x) * spp + s) * bytes;
+      if (bytes == 1) return *p;
+      uint16_t v;
+      std::memcpy(&v, p, 2);  // libtiff hands 16-bit samples in host order
+      return uint8_t(v >> 8);
+    };
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint8_t a = alpha ? sample(x, channels) : 255;
+      if (alpha_only) {
+        out[x] = a;
+        continue;
+      }
+      uint8_t* px = out + size_t(x) * channels;
+      for (int c = 0; c < channels; ++c) {
+        uint8_t v = sample(x, c);
+        if (invert) v = uint8_t(255 - v);
+        if (alpha) {
+          if (keep_alpha) {
+            if (premultiplied) v = raster::Unpremultiply(v, a, subtractive);
+          } else if (premultiplied) {
+            if (!subtractive) v = uint8_t(std::min(255, v + (255 - a)));
+          } else {
+            v = raster::OverWhite(v, a, subtractive);
+          }
+        }
+        px[c] = v;
+      }
+    }
+  }
+};
+
+// Decoded bytes a band of a page read as it is written may hold: a row of
+// tiles, or a row of each plane's strips.
+constexpr uint64_t kMaxBandBytes = uint64_t(128) << 20;
+
+// Sets the handle on page `dir`, which it may have left to count the
+// file's later pages; a reset directory forgets the colour mode.
+bool Seat(TIFF* tif, tdir_t dir, bool jpeg_rgb) {
+  if (TIFFCurrentDirectory(tif) != dir && !TIFFSetDirectory(tif, dir))
+    return false;
+  return !jpeg_rgb ||
+         TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+}
+
+// Rows of a page too large to hold, read a band at a time when the page is
+// written. Strips are read a row at a time: libtiff then fills each strip
+// in parts, so memory stays at a row and a read-ahead whatever the strips'
+// size; planes stored apart are read through a handle each, so that no
+// handle goes back in its strips. Tiles are read a row of tiles at a time.
+// A page with alpha is read twice, once for its colour, once for its soft
+// mask.
+class BandData : public ImageData {
  public:
-  ScanlineData(TiffPtr tif, tdir_t dir, uint32_t rows, uint64_t row_bytes)
-      : tif_(std::move(tif)), dir_(dir), rows_(rows), row_bytes_(row_bytes) {}
+  BandData(TiffPtr tif, std::string path, tdir_t dir, const Page& pg,
+           uint64_t row_bytes, bool jpeg_rgb, RowShape shape)
+      : tif_(std::move(tif)),
+        path_(std::move(path)),
+        dir_(dir),
+        pg_(pg),
+        row_bytes_(row_bytes),
+        jpeg_rgb_(jpeg_rgb),
+        shape_(shape) {
+    pg_.extra_types = nullptr;  // libtiff's, gone with the directory
+  }
+
   bool Write(Sink& out) override {
-    TIFF* const tif = tif_.get();
-    // The handle may have moved on to count the file's later pages.
-    if (TIFFCurrentDirectory(tif) != dir_ && !TIFFSetDirectory(tif, dir_))
-      return false;
-    std::vector<uint8_t> row(static_cast<size_t>(row_bytes_));
-    for (uint32_t y = 0; y < rows_; ++y) {
-      if (TIFFReadScanline(tif, row.data(), y, 0) < 0) return false;
-      out.Write(row.data(), row.size());
+    if (!Seat(tif_.get(), dir_, jpeg_rgb_)) return false;
+    out_.resize(shape_.OutRowBytes(row_bytes_));
+    return pg_.tiled ? WriteTiles(out) : WriteStrips(out);
+  }
+
+ private:
+  // Planes stored apart that are read: colour and alpha, not the extra
+  // samples that are dropped.
+  int Planes() const { return shape_.separate ? shape_.Needed() : 1; }
+
+  void Emit(const uint8_t* const* planes, Sink& out) {
+    if (shape_.as_is && !shape_.alpha_only) {
+      out.Write(planes[0], size_t(row_bytes_));
+      return;
+    }
+    shape_.Shape(planes, out_.data());
+    out.Write(out_.data(), out_.size());
+  }
+
+  bool WriteStrips(Sink& out) {
+    std::vector<TiffPtr> handles{tif_};
+    for (int p = 1; p < Planes(); ++p) {
+      TiffPtr h = OpenTiff(path_);
+      Page again;
+      if (!h || !Seat(h.get(), dir_, jpeg_rgb_) || !ReadPage(h.get(), again) ||
+          again.width != pg_.width || again.height != pg_.height ||
+          again.spp != pg_.spp || again.bps != pg_.bps ||
+          again.planar != pg_.planar || again.tiled)
+        return false;
+      handles.push_back(std::move(h));
+    }
+    const size_t planes_n = static_cast<size_t>(Planes());
+    std::vector<std::vector<uint8_t>> rows(
+        planes_n, std::vector<uint8_t>(static_cast<size_t>(row_bytes_)));
+    std::vector<const uint8_t*> planes;
+    for (const auto& r : rows) planes.push_back(r.data());
+    for (uint32_t y = 0; y < pg_.height; ++y) {
+      for (int p = 0; p < Planes(); ++p) {
+        if (TIFFReadScanline(handles[size_t(p)].get(), rows[size_t(p)].data(),
+                             y, uint16_t(p)) < 0)
+          return false;
+      }
+      Emit(planes.data(), out);
     }
     return true;
   }
 
- private:
+  bool WriteTiles(Sink& out) {
+    TIFF* const tif = tif_.get();
+    uint32_t tw = 0, th = 0;
+    if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw) ||
+        !TIFFGetField(tif, TIFFTAG_TILELENGTH, &th) || tw == 0 || th == 0)
+      return false;
+    const uint64_t unit_bits =
+        uint64_t(shape_.bps) * (shape_.separate ? 1 : shape_.spp);
+    const uint64_t tile_row = (uint64_t(tw) * unit_bits + 7) / 8;
+    const uint64_t tile_size = uint64_t(TIFFTileSize64(tif));
+    if (tile_size < tile_row * th || tile_size > kMaxBandBytes) return false;
+    std::vector<uint8_t> tile(static_cast<size_t>(tile_size));
+    std::vector<uint8_t> band(static_cast<size_t>(row_bytes_ * th * Planes()));
+    std::vector<const uint8_t*> planes(static_cast<size_t>(Planes()));
+    for (uint32_t y = 0; y < pg_.height; y += th) {
+      const uint32_t rows = std::min(th, pg_.height - y);
+      for (int p = 0; p < Planes(); ++p) {
+        uint8_t* const dst = band.data() + size_t(p) * th * row_bytes_;
+        for (uint64_t x = 0; x < pg_.width; x += tw) {
+          if ((x * unit_bits) % 8) return false;
+          const uint32_t index =
+              TIFFComputeTile(tif, uint32_t(x), y, 0, uint16_t(p));
+          if (TIFFReadEncodedTile(tif, index, tile.data(),
+                                  tmsize_t(tile_size)) <
+              tmsize_t(tile_row * th))
+            return false;
+          const uint64_t at = x * unit_bits / 8;
+          const uint64_t n = std::min(
+              (std::min<uint64_t>(tw, pg_.width - x) * unit_bits + 7) / 8,
+              row_bytes_ - at);
+          for (uint32_t r = 0; r < rows; ++r)
+            std::memcpy(dst + r * row_bytes_ + at, &tile[r * tile_row],
+                        size_t(n));
+        }
+      }
+      for (uint32_t r = 0; r < rows; ++r) {
+        for (int p = 0; p < Planes(); ++p)
+          planes[size_t(p)] =
+              band.data() + (size_t(p) * th + r) * size_t(row_bytes_);
+        Emit(planes.data(), out);
+      }
+    }
+    return true;
+  }
+
   TiffPtr tif_;
+  std::string path_;
   tdir_t dir_;
-  uint32_t rows_;
-  uint64_t row_bytes_;
+  Page pg_;
+  uint64_t row_bytes_;  // of one plane
+  bool jpeg_rgb_;
+  RowShape shape_;
+  std::vector<uint8_t> out_;
 };
 
-// Whether a page may be read row by row when written: strips in the file,
-// samples kept as they are, and a codec libtiff reads in parts. Its codes
-// are then trusted until written, as a fax page's are.
-bool CanStreamRows(TIFF* tif, const Page& pg, uint64_t row_bytes) {
-  if (pg.tiled || pg.compression == COMPRESSION_JPEG ||
-      pg.compression == COMPRESSION_OJPEG || row_bytes > kMaxDecodedBytes / 4)
+// Whether a page may be read as it is written: every strip or tile lies
+// within the file, and a band's buffers stay within kMaxBandBytes. Its
+// codes are then trusted until written, as a fax page's are.
+bool CanStream(TIFF* tif, const Page& pg, uint64_t row_bytes, int planes) {
+  if (pg.compression == COMPRESSION_OJPEG) return false;
+  uint64_t rows_bytes = 0;
+  if (!MulFits(row_bytes, uint64_t(planes), kMaxBandBytes, &rows_bytes))
     return false;
+  if (pg.tiled) {
+    uint32_t tw = 0, th = 0;
+    uint64_t band = 0;
+    if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw) ||
+        !TIFFGetField(tif, TIFFTAG_TILELENGTH, &th) || tw == 0 || th == 0 ||
+        !MulFits(rows_bytes, th, kMaxBandBytes, &band) ||
+        uint64_t(TIFFTileSize64(tif)) > kMaxBandBytes - band)
+      return false;
+  }
   const uint64_t file = uint64_t(TIFFGetSizeProc(tif)(TIFFClientdata(tif)));
-  for (uint32_t s = 0; s < TIFFNumberOfStrips(tif); ++s) {
+  const uint32_t count =
+      pg.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  for (uint32_t s = 0; s < count; ++s) {
     const uint64_t offset = TIFFGetStrileOffset(tif, s);
     const uint64_t size = TIFFGetStrileByteCount(tif, s);
     if (size == 0 || offset > file || size > file - offset) return false;
@@ -506,8 +681,8 @@ bool AlphaIndex(const Page& pg, int channels, bool* premultiplied) {
 
 // Exact samples through strips or tiles. Returns false when the page needs
 // the general RGBA path instead; *failed tells a read error apart.
-bool DecodeExact(const TiffPtr& handle, const Page& pg, const LoadOptions& opt,
-                 LoadedImage& out, bool* failed) {
+bool DecodeExact(const TiffPtr& handle, const std::string& path, const Page& pg,
+                 const LoadOptions& opt, LoadedImage& out, bool* failed) {
   TIFF* const tif = handle.get();
   *failed = false;
   if (pg.sample_format != SAMPLEFORMAT_UINT) return false;
@@ -564,9 +739,11 @@ bool DecodeExact(const TiffPtr& handle, const Page& pg, const LoadOptions& opt,
   const bool held =
       MulFits(row_bytes, h, in_memory, &plane_size) &&
       MulFits(plane_size, separate ? pg.spp : 1, in_memory, &all_size);
-  const bool streamed = !held && as_is && CanStreamRows(tif, pg, row_bytes);
+  const bool streamed =
+      !held &&
+      CanStream(tif, pg, row_bytes, separate ? channels + (alpha ? 1 : 0) : 1);
   if (!held && !streamed) return false;
-  if (!as_is &&
+  if (!as_is && !streamed &&
       !MulFits(w * h, channels + (alpha ? 1 : 0), kMaxDecodedBytes, &out_size))
     return false;
 
@@ -600,14 +777,33 @@ bool DecodeExact(const TiffPtr& handle, const Page& pg, const LoadOptions& opt,
     }
     out.palette_base = ColorSpace::RGB;
   }
-  if (as_is) {
-    if (invert) out.decode = "1 0";
-    if (streamed) {
-      out.data = std::make_unique<ScanlineData>(
-          handle, TIFFCurrentDirectory(tif), pg.height, row_bytes);
-    } else {
-      out.data = std::make_unique<BufferData>(std::move(samples));
+  if (as_is && invert) out.decode = "1 0";
+  if (streamed) {
+    RowShape shape;
+    shape.width = pg.width;
+    shape.bps = pg.bps;
+    shape.spp = pg.spp;
+    shape.channels = channels;
+    shape.as_is = as_is;
+    shape.separate = separate;
+    shape.invert = invert && !as_is;
+    shape.subtractive = subtractive;
+    shape.alpha = alpha;
+    shape.premultiplied = premultiplied;
+    shape.keep_alpha = opt.allow_soft_mask;
+    const tdir_t dir = TIFFCurrentDirectory(tif);
+    const bool jpeg_rgb = pg.photometric == PHOTOMETRIC_YCBCR;
+    out.data = std::make_unique<BandData>(handle, path, dir, pg, row_bytes,
+                                          jpeg_rgb, shape);
+    if (alpha && opt.allow_soft_mask) {
+      shape.alpha_only = true;
+      out.soft_mask_data = std::make_unique<BandData>(
+          handle, path, dir, pg, row_bytes, jpeg_rgb, shape);
     }
+    return true;
+  }
+  if (as_is) {
+    out.data = std::make_unique<BufferData>(std::move(samples));
     return true;
   }
 
@@ -716,7 +912,7 @@ bool LoadTiffImpl(const std::string& path, const LoadOptions& opt,
   if (TryJpegPassThrough(tif, pg, out)) return true;
   if (!UncompressedCountsCover(tif, pg)) return false;
   bool failed = false;
-  if (DecodeExact(owned, pg, opt, out, &failed)) return true;
+  if (DecodeExact(owned, path, pg, opt, out, &failed)) return true;
   if (failed) return false;
   return DecodeRgba(tif, pg, opt, out);
 }

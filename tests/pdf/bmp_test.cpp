@@ -160,6 +160,34 @@ TEST_P(BmpLoad, FieldsAndBytes) {
   EXPECT_EQ(test::StreamBytes(*img.data), e.bytes);
 }
 
+// A bitmap larger than may be held is read a row at a time when written:
+// the same facts, rows and soft mask as when it is held. RLE data, which
+// runs bottom-up and may skip rows, is still decoded whole.
+TEST_P(BmpLoad, ReadAsWrittenBeyondTheHeldSize) {
+  const BmpFixture f = GetParam().make();
+  test::TempDir dir;
+  const std::string path = dir.File("image.bmp");
+  test::WriteFile(path, EncodeBmp(f));
+  LoadedImage held, streamed;
+  ASSERT_TRUE(LoadBmp(path, LoadOptions(), held));
+  LoadOptions opt;
+  opt.max_decoded_in_memory = 1;
+  ASSERT_TRUE(LoadBmp(path, opt, streamed));
+  const bool rle = f.compression == 1 || f.compression == 2;
+  EXPECT_EQ(streamed.data->Bytes() == nullptr, !rle);
+  EXPECT_EQ(streamed.color_space, held.color_space);
+  EXPECT_EQ(streamed.bits_per_component, held.bits_per_component);
+  EXPECT_EQ(streamed.palette, held.palette);
+  EXPECT_EQ(streamed.dpi_x, held.dpi_x);
+  EXPECT_EQ(test::StreamBytes(*streamed.data), test::StreamBytes(*held.data));
+  if (rle) return;
+  EXPECT_TRUE(streamed.soft_mask.empty());
+  EXPECT_EQ(streamed.soft_mask_data
+                ? test::StreamBytes(*streamed.soft_mask_data)
+                : std::vector<uint8_t>(),
+            held.soft_mask);
+}
+
 std::vector<BmpCase> Cases() {
   std::vector<BmpCase> c;
   c.push_back({"Bits1", [] { return Indexed(1, 13, 5, 2); }});
@@ -370,6 +398,25 @@ TEST(BmpLoad, AlphaComposedOverWhiteWithoutSoftMask) {
   LoadedImage masked;
   ASSERT_TRUE(LoadBmp(path, LoadOptions(), masked));
   EXPECT_EQ(masked.soft_mask, (std::vector<uint8_t>{255, 0, 128}));
+}
+
+TEST(BmpLoad, AlphaOverWhiteWhenReadAsWritten) {
+  BmpFixture f = Direct(32, 6, 4, {0xFF0000, 0xFF00, 0xFF, 0xFF000000});
+  f.header_size = 124;
+  test::TempDir dir;
+  const std::string path = dir.File("alpha.bmp");
+  test::WriteFile(path, EncodeBmp(f));
+  for (const bool mask : {false, true}) {
+    LoadOptions opt;
+    opt.allow_soft_mask = mask;
+    LoadedImage held, streamed;
+    ASSERT_TRUE(LoadBmp(path, opt, held));
+    opt.max_decoded_in_memory = 1;
+    ASSERT_TRUE(LoadBmp(path, opt, streamed));
+    EXPECT_EQ(bool(streamed.soft_mask_data), mask);
+    EXPECT_EQ(held.soft_mask.empty(), !mask);
+    EXPECT_EQ(test::StreamBytes(*streamed.data), test::StreamBytes(*held.data));
+  }
 }
 
 TEST(BmpLoad, OpaqueAlphaNeedsNoSoftMask) {

@@ -272,14 +272,9 @@ std::vector<TiffCase> Cases() {
 INSTANTIATE_TEST_SUITE_P(Table, TiffLoad, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return info.param.name; });
 
-// A page larger than may be held is read row by row when written, where
-// its layout allows: the same facts and bytes as when it is held. Other
-// layouts are refused, as any page beyond the bound was.
+// A page larger than may be held is read a band at a time when written,
+// whatever its layout: the same facts and bytes as when it is held.
 TEST_P(TiffLoad, RowByRowBeyondTheHeldSize) {
-  static const std::set<std::string> kHeldOnly = {
-      "RgbDeflateTiled", "RgbPlanarSeparate",         "RgbPlanarSeparateTiled",
-      "Grey16",          "Grey16MinIsWhite",          "Rgb16",
-      "Cmyk16NoInkSet",  "RgbUnspecifiedExtraDropped"};
   const TiffCase& c = GetParam();
   const TiffFixturePage page = c.make();
   test::TempDir dir;
@@ -288,10 +283,9 @@ TEST_P(TiffLoad, RowByRowBeyondTheHeldSize) {
   LoadedImage img;
   LoadOptions opt;
   opt.max_decoded_in_memory = 1;
-  const bool ok = LoadTiff(path, opt, img);
-  ASSERT_EQ(ok, kHeldOnly.count(c.name) == 0);
-  if (!ok) return;
+  ASSERT_TRUE(LoadTiff(path, opt, img));
   EXPECT_FALSE(img.data->Bytes());
+  EXPECT_FALSE(img.soft_mask_data);
   EXPECT_EQ(img.color_space, c.space);
   EXPECT_EQ(img.bits_per_component, c.bpc);
   EXPECT_EQ(img.decode, c.decode);
@@ -1094,6 +1088,227 @@ TEST(TiffThroughReader, Pdf13ComposesAlphaOverWhite) {
   ASSERT_EQ(got.rgb.size(), want.rgb.size());
   for (size_t i = 0; i < want.rgb.size(); ++i)
     EXPECT_NEAR(got.rgb[i], want.rgb[i], 2) << i;
+}
+
+// Pages too large to hold, of every layout, read a band at a time as they
+// are written: each renders as libtiff reads the file and as the same page
+// held in memory does, alpha through a soft mask read in a second pass.
+struct StreamCase {
+  std::string name;
+  std::function<TiffFixturePage()> make;
+  // Against libtiff's reading, which scales 16-bit samples with rounding
+  // where we keep the high byte, and composes alpha with its own; -1: the
+  // held page only.
+  int tolerance;
+};
+
+TiffFixturePage Changed(TiffFixturePage p,
+                        const std::function<void(TiffFixturePage&)>& change) {
+  change(p);
+  return p;
+}
+
+std::vector<StreamCase> StreamCases() {
+  const auto rgb = [] { return PatternPage(45, 31, 8, 3, PHOTOMETRIC_RGB); };
+  const auto rgba = [] {
+    TiffFixturePage p = PatternPage(45, 31, 8, 4, PHOTOMETRIC_RGB);
+    p.extra_samples = {EXTRASAMPLE_UNASSALPHA};
+    return p;
+  };
+  const auto lzw = [](TiffFixturePage& p) { p.compression = COMPRESSION_LZW; };
+  const auto deflate_tiles = [](TiffFixturePage& p) {
+    p.compression = COMPRESSION_ADOBE_DEFLATE;
+    p.predictor = 2;
+    p.tile = 16;
+  };
+  const auto planar = [](TiffFixturePage& p) {
+    p.planar = PLANARCONFIG_SEPARATE;
+    p.compression = COMPRESSION_LZW;
+    p.rows_per_strip = 5;
+  };
+  std::vector<StreamCase> c;
+  c.push_back({"RgbTiled", [=] { return Changed(rgb(), deflate_tiles); }, 0});
+  c.push_back({"RgbPlanarStrips", [=] { return Changed(rgb(), planar); }, 0});
+  c.push_back({"RgbPlanarWholePlanes",
+               [=] {
+                 return Changed(rgb(), [](auto& p) {
+                   p.planar = PLANARCONFIG_SEPARATE;
+                   p.compression = COMPRESSION_PACKBITS;
+                 });
+               },
+               0});
+  c.push_back({"RgbPlanarTiled",
+               [=] {
+                 return Changed(rgb(), [=](auto& p) {
+                   deflate_tiles(p);
+                   p.planar = PLANARCONFIG_SEPARATE;
+                 });
+               },
+               0});
+  c.push_back({"Grey16MinIsWhiteLzw",
+               [=] {
+                 return Changed(
+                     PatternPage(45, 31, 16, 1, PHOTOMETRIC_MINISWHITE), lzw);
+               },
+               1});
+  c.push_back({"Rgb16Tiled",
+               [=] {
+                 return Changed(PatternPage(45, 31, 16, 3, PHOTOMETRIC_RGB),
+                                deflate_tiles);
+               },
+               1});
+  c.push_back({"Cmyk16",
+               [] { return PatternPage(45, 31, 16, 4, PHOTOMETRIC_SEPARATED); },
+               -1});
+  // libtiff's own reading takes an unspecified extra sample for alpha.
+  c.push_back({"RgbUnspecifiedExtra",
+               [] {
+                 TiffFixturePage p = PatternPage(45, 31, 8, 4, PHOTOMETRIC_RGB);
+                 p.extra_samples = {EXTRASAMPLE_UNSPECIFIED};
+                 p.rows_per_strip = 3;
+                 return p;
+               },
+               -1});
+  c.push_back(
+      {"RgbPlanarExtrasUnread",
+       [=] {
+         TiffFixturePage p = PatternPage(45, 31, 8, 5, PHOTOMETRIC_RGB);
+         p.extra_samples = {EXTRASAMPLE_UNSPECIFIED, EXTRASAMPLE_UNSPECIFIED};
+         return Changed(p, planar);
+       },
+       -1});
+  c.push_back({"RgbaStrips", [=] { return Changed(rgba(), lzw); }, 2});
+  c.push_back({"RgbaAssociatedTiled",
+               [=] {
+                 return Changed(rgba(), [=](auto& p) {
+                   deflate_tiles(p);
+                   p.extra_samples = {EXTRASAMPLE_ASSOCALPHA};
+                 });
+               },
+               2});
+  c.push_back({"Rgba16Planar",
+               [=] {
+                 TiffFixturePage p =
+                     PatternPage(45, 31, 16, 4, PHOTOMETRIC_RGB);
+                 p.extra_samples = {EXTRASAMPLE_UNASSALPHA};
+                 return Changed(p, planar);
+               },
+               3});
+  c.push_back({"PaletteTiled",
+               [=] {
+                 TiffFixturePage p =
+                     PatternPage(45, 31, 8, 1, PHOTOMETRIC_PALETTE);
+                 for (size_t i = 0; i < 3 * 256; ++i)
+                   p.colormap.push_back(uint16_t((i * 7919) & 0xFFFF));
+                 return Changed(p, deflate_tiles);
+               },
+               1});
+  c.push_back({"JpegStrips",
+               [] {
+                 TiffFixturePage p = SmoothPage(3, PHOTOMETRIC_RGB);
+                 p.jpeg_ycbcr = true;
+                 p.rows_per_strip = 16;
+                 return p;
+               },
+               1});
+  c.push_back({"JpegGreyTiled",
+               [] {
+                 return Changed(SmoothPage(1, PHOTOMETRIC_MINISBLACK),
+                                [](auto& p) { p.tile = 16; });
+               },
+               1});
+  return c;
+}
+
+test::Raster RenderLoaded(LoadedImage img, const std::string& pdf) {
+  PdfPtr p = PDF_new();
+  if (PDF_open_file(p.get(), pdf) != 1) return {};
+  PDF_begin_page(p.get(), 100, 100);
+  const int handle = PDF_load_loaded_image(p.get(), std::move(img));
+  if (handle < 0) return {};
+  PDF_fit_image(p.get(), handle, 0, 0, "adjustpage");
+  PDF_close_image(p.get(), handle);
+  PDF_end_page(p.get());
+  PDF_close(p.get());
+  std::string text;
+  EXPECT_TRUE(test::QpdfCheck(pdf, &text)) << text;
+  return test::RenderPage(pdf, 1, 72);
+}
+
+class TiffStreamed : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(TiffStreamed, RendersAsReadAndAsHeld) {
+  if (!test::HaveTool("qpdf") || !test::HaveTool("mutool"))
+    GTEST_SKIP() << "qpdf and mutool are needed";
+  const StreamCase& c = GetParam();
+  test::TempDir dir;
+  const std::string tif = dir.File("page.tif");
+  ASSERT_TRUE(test::WriteTiff(tif, {c.make()}));
+  test::Raster rendered[2];
+  for (int streamed = 0; streamed < 2; ++streamed) {
+    LoadOptions opt;
+    if (streamed) opt.max_decoded_in_memory = 1;
+    LoadedImage img;
+    ASSERT_TRUE(LoadTiff(tif, opt, img));
+    ASSERT_EQ(img.filter, "");
+    ASSERT_EQ(img.data->Bytes() == nullptr, streamed == 1);
+    if (streamed) {
+      EXPECT_EQ(bool(img.soft_mask_data), c.name.find("Rgba") == 0);
+    }
+    rendered[streamed] = RenderLoaded(
+        std::move(img), dir.File("p" + std::to_string(streamed) + ".pdf"));
+  }
+  ASSERT_GT(rendered[1].width, 0);
+  EXPECT_EQ(rendered[1].rgb, rendered[0].rgb);
+  if (c.tolerance < 0) return;
+  const Reference want = TiffReference(tif, 1);
+  ASSERT_EQ(rendered[1].width, want.width);
+  ASSERT_EQ(rendered[1].rgb.size(), want.rgb.size());
+  int worst = 0;
+  for (size_t i = 0; i < want.rgb.size(); ++i)
+    worst = std::max(worst, std::abs(int(rendered[1].rgb[i]) - want.rgb[i]));
+  EXPECT_LE(worst, c.tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TiffStreamed,
+                         ::testing::ValuesIn(StreamCases()),
+                         [](const auto& info) { return info.param.name; });
+
+// Damaged codes in a page read as it is written are found then: the write
+// fails (and the document reports the image unreadable) instead of giving
+// a garbled page. Bytes past the first strips are flipped, so the page
+// still loads. Layouts without codes to damage (stored, PackBits) are left
+// out, and so is JPEG data, which libjpeg reads past with a warning, held
+// or not.
+TEST(TiffStreamed, DamagedDataFailsTheWrite) {
+  int damaged = 0;
+  for (const StreamCase& c : StreamCases()) {
+    const TiffFixturePage page = c.make();
+    if (page.compression != COMPRESSION_LZW &&
+        page.compression != COMPRESSION_ADOBE_DEFLATE)
+      continue;
+    SCOPED_TRACE(c.name);
+    ++damaged;
+    test::TempDir dir;
+    const std::string path = dir.File("page.tif");
+    const std::string bytes = SmallTiff(page);
+    const size_t ifd = uint8_t(bytes[4]) | uint8_t(bytes[5]) << 8 |
+                       uint8_t(bytes[6]) << 16 |
+                       size_t(uint8_t(bytes[7])) << 24;
+    ASSERT_LT(ifd, bytes.size());
+    test::WriteFile(path, Damaged(bytes, ifd / 2, 64));
+    LoadedImage img;
+    LoadOptions opt;
+    opt.max_decoded_in_memory = 1;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(LoadTiff(path, opt, img));
+    EXPECT_TRUE(test::StreamBytes(*img.data).empty());
+    if (img.soft_mask_data) {
+      EXPECT_TRUE(test::StreamBytes(*img.soft_mask_data).empty());
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  }
+  EXPECT_GE(damaged, 8);
 }
 
 }  // namespace
