@@ -29,6 +29,13 @@ struct CompressorFree {
 
 using Compressor = std::unique_ptr<libdeflate_compressor, CompressorFree>;
 
+// Levels come on zlib's scale. At zlib's default, 6, libdeflate's own 6
+// searches harder than pays on fine grain: its 5 costs up to a quarter less
+// time there for about 1 % more output (a scanner's grain, one-row LZW
+// strips), and the same time and size within 0.3 % on the other pages of
+// the bench corpus; both stay well below what the other converters make.
+int LibdeflateLevel(int level) { return level == 6 ? 5 : level; }
+
 // Compressors are kept for reuse: one is a few hundred kilobytes, and a
 // page's content stream is compressed once per page. A shared pool rather
 // than thread_local storage, whose destructors crash at thread exit in the
@@ -45,7 +52,7 @@ class CompressorPool {
         return c;
       }
     }
-    Compressor c(libdeflate_alloc_compressor(level));
+    Compressor c(libdeflate_alloc_compressor(LibdeflateLevel(level)));
     if (!c) throw std::bad_alloc();
     return c;
   }

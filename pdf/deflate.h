@@ -17,6 +17,8 @@ struct Deflated {
   size_t size = 0;
 };
 
+// `level` is 0 to 9 on zlib's scale; 6 is deflated at libdeflate's 5.
+
 // A zlib stream (RFC 1950) of `size` bytes at `level` 0 to 9. Raises
 // std::bad_alloc when memory runs out.
 Deflated DeflateWhole(const uint8_t* data, size_t size, int level);

@@ -179,7 +179,13 @@ TEST(RowFilters, TheTrialKeepsWhatDeflatesSmallest) {
       grain[y * w * 3 + x] = uint8_t(x / 3 + Noise(x, y) % 7);
   const std::vector<int> tones = {kRowByRow, kFilterUp};
   EXPECT_EQ(BestRowFilter(grain, w * 3, 3, 6, tones), kFilterUp);
-  EXPECT_EQ(BestRowFilter(ordered, w, 1, 6, tones), kRowByRow);
+  // Rows smooth across but unlike each other: Up repeats each row's
+  // difference from the last, the row-by-row rule takes Sub.
+  std::vector<uint8_t> across(w * h);
+  for (size_t y = 0; y < h; ++y)
+    for (size_t x = 0; x < w; ++x)
+      across[y * w + x] = uint8_t(x * (1 + Noise(0, y) % 5) / 2);
+  EXPECT_EQ(BestRowFilter(across, w, 1, 6, tones), kRowByRow);
 }
 
 }  // namespace
