@@ -369,7 +369,9 @@ void PDF::EndPage() {
                      " /MediaBox [0 0 " + FormatNumber(page.width) + " " +
                      FormatNumber(page.height) + "] /Resources <<";
   if (!page.images.empty()) {
-    dict += " /ProcSet [/PDF /ImageB /ImageC /ImageI] /XObject <<";
+    // No /ProcSet: readers have ignored it since PDF 1.4, and 1.3 readers
+    // need it only to print through PostScript.
+    dict += " /XObject <<";
     for (int handle : page.images)
       dict +=
           " /Im" + std::to_string(handle) + " " + Ref(images_[handle].object);

@@ -289,7 +289,8 @@ bool WriteImage(Writer& writer, int object, LoadedImage& image, int level,
   // Rows that are not held in memory are a page too large to hold: its
   // deflate is what takes the time.
   Sink& out = writer.BeginStream(object, dict, raw ? level : -1,
-                                 raw && level > 0 && !image.data->Bytes());
+                                 raw && level > 0 && !image.data->Bytes(),
+                                 raw ? 0 : image.data->Length());
   const bool ok =
       WriteRows(*image.data, out, RowBytes(image), step, choices, level);
   writer.EndStream();

@@ -103,18 +103,26 @@ std::string Writer::String(std::string_view bytes, int object) const {
 }
 
 Sink& Writer::BeginStream(int object, const std::string& dict, int level,
-                          bool banded) {
+                          bool banded, uint64_t known_size) {
   if (stream_) throw std::logic_error("nested PDF stream");
-  stream_length_object_ = Reserve();
+  std::unique_ptr<ObjectCipher> cipher;
+  if (security_) cipher = security_->NewCipher(object);
+  const bool direct = level < 0 && known_size > 0;
+  stream_length_object_ = direct ? 0 : Reserve();
+  stream_length_ =
+      direct && cipher ? cipher->EncryptedSize(known_size) : known_size;
   BeginObject(object);
   std::string head = "<<";
   if (!dict.empty()) head += " " + dict;
   if (level >= 0) head += " /Filter /FlateDecode";
-  head += " /Length " + Ref(stream_length_object_) + " >>\nstream\n";
+  head +=
+      " /Length " +
+      (direct ? std::to_string(stream_length_) : Ref(stream_length_object_)) +
+      " >>\nstream\n";
   Raw(head);
   stream_start_ = file_->offset();
   stream_ = std::make_unique<StreamChain>(*file_);
-  if (security_) stream_->AddCipher(security_->NewCipher(object));
+  if (cipher) stream_->AddCipher(std::move(cipher));
   if (level >= 0) stream_->AddDeflate(level, banded);
   return stream_->head();
 }
@@ -123,7 +131,22 @@ void Writer::EndStream() {
   if (!stream_) throw std::logic_error("no PDF stream");
   std::unique_ptr<StreamChain> chain = std::move(stream_);
   chain->Finish();
-  uint64_t length = file_->offset() - stream_start_;
+  const uint64_t length = file_->offset() - stream_start_;
+  if (!stream_length_object_) {
+    // The source ended early (its reader reports that): the file stays
+    // well formed.
+    if (length > stream_length_)
+      throw std::logic_error("PDF stream longer than its stated length");
+    const std::vector<uint8_t> zeros(64 * 1024);
+    for (uint64_t left = stream_length_ - length; left > 0;) {
+      const size_t n = size_t(std::min<uint64_t>(left, zeros.size()));
+      file_->Write(zeros.data(), n);
+      left -= n;
+    }
+    Raw("\nendstream");
+    EndObject();
+    return;
+  }
   Raw("\nendstream");
   EndObject();
   BeginObject(stream_length_object_);
@@ -167,9 +190,17 @@ void Writer::WriteMemoryStream(int object, const std::string& dict,
   std::string head = dict;
   if (level >= 0) {
     packed = DeflateWhole(bytes, size, level);
-    bytes = packed.bytes.get();
-    size = packed.size;
-    head += std::string(head.empty() ? "" : " ") + "/Filter /FlateDecode";
+    const std::string filter =
+        std::string(head.empty() ? "" : " ") + "/Filter /FlateDecode";
+    // A page placing one image barely shrinks: kept as it is when the
+    // filter's name would cost more than deflate saves.
+    if (packed.size + filter.size() < size) {
+      bytes = packed.bytes.get();
+      size = packed.size;
+      head += filter;
+    } else {
+      packed = Deflated{};
+    }
   }
   std::vector<uint8_t> copy;  // for the caller's bytes, which are const
   // An empty stream still gets AES's IV and padding.

@@ -39,9 +39,12 @@ class Writer {
   // Opens the stream of `object`: "<< dict /Length ... >> stream". The data
   // written to the returned sink is deflated when level >= 0, then
   // encrypted; `banded` deflates on worker threads, for long streams.
-  // Call EndStream() when done.
+  // `known_size`, when not 0, is what will be written to an undeflated
+  // stream: its length then goes in the dictionary instead of an object
+  // of its own, and a stream that ends short is padded up to it. Call
+  // EndStream() when done.
   Sink& BeginStream(int object, const std::string& dict, int level,
-                    bool banded = false);
+                    bool banded = false, uint64_t known_size = 0);
   void EndStream();
   // A whole stream whose bytes are already encoded and encrypted.
   void WriteWholeStream(int object, const std::string& dict,
@@ -74,8 +77,9 @@ class Writer {
   const StandardSecurity* security_ = nullptr;
   std::vector<uint64_t> offsets_;  // index = object number - 1; 0 = unwritten
   std::unique_ptr<StreamChain> stream_;
-  int stream_length_object_ = 0;
+  int stream_length_object_ = 0;  // 0: the length was written directly
   uint64_t stream_start_ = 0;
+  uint64_t stream_length_ = 0;  // what a directly written length says
 };
 
 }  // namespace qb::pdf

@@ -53,6 +53,9 @@ class ImageData {
   // file of the data's own, so that a worker thread may read them while
   // the caller loads the next image; 0 otherwise.
   virtual uint64_t Size() const { return 0; }
+  // The number of bytes Write gives when it is known before writing, so
+  // that the stream's length can go in its dictionary; 0 otherwise.
+  virtual uint64_t Length() const { return Size(); }
   // Bytes [offset, offset + size) of what Write gives. False on a read
   // error.
   virtual bool ReadRange(uint64_t /*offset*/, uint8_t* /*out*/,

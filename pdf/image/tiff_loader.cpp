@@ -185,6 +185,7 @@ class StripData : public ImageData {
  public:
   StripData(TiffPtr tif, uint64_t offset, uint64_t size, bool reverse)
       : tif_(std::move(tif)), offset_(offset), size_(size), reverse_(reverse) {}
+  uint64_t Length() const override { return size_; }
   bool Write(Sink& out) override {
     thandle_t io = TIFFClientdata(tif_.get());
     if (TIFFGetSeekProc(tif_.get())(io, toff_t(offset_), SEEK_SET) !=

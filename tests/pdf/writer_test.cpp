@@ -325,6 +325,50 @@ TEST_F(WriterTest, LoadFailuresReturnMinusOne) {
   }
 }
 
+// Encoded data copied as it is states its length in its dictionary; data
+// that fails half-way is padded to that length, so the document stays
+// sound when the caller goes on, encrypted or not.
+TEST_F(WriterTest, CopiedStreamsStateTheirLength) {
+  for (const char* password : {"", "owner"}) {
+    SCOPED_TRACE(password);
+    PdfPtr p = PDF_new();
+    if (*password) PDF_set_parameter(p.get(), "masterpassword", password);
+    ASSERT_EQ(PDF_open_file(p.get(), path_), 1);
+    PDF_begin_page(p.get(), 100, 100);
+    auto encoded = [](long fail_after) {
+      LoadedImage image;
+      image.width = image.height = 10;
+      image.color_space = ColorSpace::Gray;
+      image.filter = "FlateDecode";
+      std::vector<uint8_t> bytes(30011, 0);
+      bytes[0] = 0x78, bytes[1] = 0x01;  // a zlib header, then anything
+      image.data = test::MemoryData(std::move(bytes), 4096, fail_after);
+      return image;
+    };
+    const int broken = PDF_load_loaded_image(p.get(), encoded(15000));
+    ASSERT_GE(broken, 0);
+    EXPECT_THROW(PDF_fit_image(p.get(), broken, 0, 0, ""), PdfError);
+    const int good = PDF_load_loaded_image(p.get(), encoded(-1));
+    ASSERT_GE(good, 0);
+    PDF_fit_image(p.get(), good, 0, 0, "");
+    PDF_end_page(p.get());
+    PDF_close(p.get());
+    // Unencrypted, both streams, the broken one padded; encrypted data is
+    // read whole before anything of it is written, so the broken image
+    // leaves nothing (RC4 keeps the length).
+    const std::string bytes = test::ReadFile(path_);
+    size_t stated = 0;
+    for (size_t at = bytes.find("/Length 30011 >>"); at != std::string::npos;
+         at = bytes.find("/Length 30011 >>", at + 1))
+      ++stated;
+    EXPECT_EQ(stated, *password ? 1u : 2u);
+    if (test::HaveTool("qpdf")) {
+      std::string report;
+      EXPECT_TRUE(test::QpdfCheck(path_, &report, password)) << report;
+    }
+  }
+}
+
 TEST_F(WriterTest, ImagesLoadedButNeverPlacedCostNoOutput) {
   auto noisy = [](int x, int y) {
     return test::Rgb{uint8_t(x * 31 + y * 17), uint8_t(x ^ y), uint8_t(x * y)};

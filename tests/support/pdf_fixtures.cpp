@@ -19,6 +19,7 @@ class MemoryImageData : public pdf::ImageData {
       out.Write(bytes_.data() + at, std::min(chunk_, end - at));
     return fail_after_ < 0;
   }
+  uint64_t Length() const override { return bytes_.size(); }
 
  private:
   std::vector<uint8_t> bytes_;
