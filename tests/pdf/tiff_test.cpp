@@ -1102,12 +1102,6 @@ struct StreamCase {
   int tolerance;
 };
 
-TiffFixturePage Changed(TiffFixturePage p,
-                        const std::function<void(TiffFixturePage&)>& change) {
-  change(p);
-  return p;
-}
-
 std::vector<StreamCase> StreamCases() {
   const auto rgb = [] { return PatternPage(45, 31, 8, 3, PHOTOMETRIC_RGB); };
   const auto rgba = [] {
@@ -1127,11 +1121,11 @@ std::vector<StreamCase> StreamCases() {
     p.rows_per_strip = 5;
   };
   std::vector<StreamCase> c;
-  c.push_back({"RgbTiled", [=] { return Changed(rgb(), deflate_tiles); }, 0});
-  c.push_back({"RgbPlanarStrips", [=] { return Changed(rgb(), planar); }, 0});
+  c.push_back({"RgbTiled", [=] { return With(rgb(), deflate_tiles); }, 0});
+  c.push_back({"RgbPlanarStrips", [=] { return With(rgb(), planar); }, 0});
   c.push_back({"RgbPlanarWholePlanes",
                [=] {
-                 return Changed(rgb(), [](auto& p) {
+                 return With(rgb(), [](auto& p) {
                    p.planar = PLANARCONFIG_SEPARATE;
                    p.compression = COMPRESSION_PACKBITS;
                  });
@@ -1139,7 +1133,7 @@ std::vector<StreamCase> StreamCases() {
                0});
   c.push_back({"RgbPlanarTiled",
                [=] {
-                 return Changed(rgb(), [=](auto& p) {
+                 return With(rgb(), [=](auto& p) {
                    deflate_tiles(p);
                    p.planar = PLANARCONFIG_SEPARATE;
                  });
@@ -1147,14 +1141,14 @@ std::vector<StreamCase> StreamCases() {
                0});
   c.push_back({"Grey16MinIsWhiteLzw",
                [=] {
-                 return Changed(
-                     PatternPage(45, 31, 16, 1, PHOTOMETRIC_MINISWHITE), lzw);
+                 return With(PatternPage(45, 31, 16, 1, PHOTOMETRIC_MINISWHITE),
+                             lzw);
                },
                1});
   c.push_back({"Rgb16Tiled",
                [=] {
-                 return Changed(PatternPage(45, 31, 16, 3, PHOTOMETRIC_RGB),
-                                deflate_tiles);
+                 return With(PatternPage(45, 31, 16, 3, PHOTOMETRIC_RGB),
+                             deflate_tiles);
                },
                1});
   c.push_back({"Cmyk16",
@@ -1174,13 +1168,13 @@ std::vector<StreamCase> StreamCases() {
        [=] {
          TiffFixturePage p = PatternPage(45, 31, 8, 5, PHOTOMETRIC_RGB);
          p.extra_samples = {EXTRASAMPLE_UNSPECIFIED, EXTRASAMPLE_UNSPECIFIED};
-         return Changed(p, planar);
+         return With(p, planar);
        },
        -1});
-  c.push_back({"RgbaStrips", [=] { return Changed(rgba(), lzw); }, 2});
+  c.push_back({"RgbaStrips", [=] { return With(rgba(), lzw); }, 2});
   c.push_back({"RgbaAssociatedTiled",
                [=] {
-                 return Changed(rgba(), [=](auto& p) {
+                 return With(rgba(), [=](auto& p) {
                    deflate_tiles(p);
                    p.extra_samples = {EXTRASAMPLE_ASSOCALPHA};
                  });
@@ -1191,7 +1185,7 @@ std::vector<StreamCase> StreamCases() {
                  TiffFixturePage p =
                      PatternPage(45, 31, 16, 4, PHOTOMETRIC_RGB);
                  p.extra_samples = {EXTRASAMPLE_UNASSALPHA};
-                 return Changed(p, planar);
+                 return With(p, planar);
                },
                3});
   c.push_back({"PaletteTiled",
@@ -1200,7 +1194,7 @@ std::vector<StreamCase> StreamCases() {
                      PatternPage(45, 31, 8, 1, PHOTOMETRIC_PALETTE);
                  for (size_t i = 0; i < 3 * 256; ++i)
                    p.colormap.push_back(uint16_t((i * 7919) & 0xFFFF));
-                 return Changed(p, deflate_tiles);
+                 return With(p, deflate_tiles);
                },
                1});
   c.push_back({"JpegStrips",
@@ -1213,8 +1207,8 @@ std::vector<StreamCase> StreamCases() {
                1});
   c.push_back({"JpegGreyTiled",
                [] {
-                 return Changed(SmoothPage(1, PHOTOMETRIC_MINISBLACK),
-                                [](auto& p) { p.tile = 16; });
+                 return With(SmoothPage(1, PHOTOMETRIC_MINISBLACK),
+                             [](auto& p) { p.tile = 16; });
                },
                1});
   return c;
