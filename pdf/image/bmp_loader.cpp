@@ -340,12 +340,11 @@ bool LoadBmpImpl(const std::string& path, const LoadOptions& opt,
   rows.amask = amask;
   rows.used = (w * bits + 7) / 8;  // bytes of one row in use
   rows.stride = (w * bits + 31) / 32 * 4;
-  const uint64_t used = rows.used, stride = rows.stride;
   const uint64_t out_row = rows.OutRow();
   // The last row may lack its padding.
   uint64_t before_last = 0;
-  if (!raster::MulFits(stride, ht - 1, fsize, &before_last) ||
-      before_last + used > fsize - off_bits)
+  if (!raster::MulFits(rows.stride, ht - 1, fsize, &before_last) ||
+      before_last + rows.used > fsize - off_bits)
     return false;
   uint64_t decoded = 0, with_alpha = 0;
   const uint64_t in_memory =
@@ -355,10 +354,10 @@ bool LoadBmpImpl(const std::string& path, const LoadOptions& opt,
     // Too large to hold: its rows are read when written. Alpha that is all
     // opaque, or all zero (writers that leave the fourth byte unused), is
     // no alpha; a look through the rows tells, mostly in the first few.
-    if (used > kMaxDecodedBytes / 4) return false;
+    if (rows.used > kMaxDecodedBytes / 4) return false;
     bool opaque = true, unused = true;
     if (amask) {
-      std::vector<uint8_t> row(static_cast<size_t>(used));
+      std::vector<uint8_t> row(static_cast<size_t>(rows.used));
       std::vector<uint8_t> colour(static_cast<size_t>(out_row));
       std::vector<uint8_t> alpha(static_cast<size_t>(w));
       for (uint64_t y = 0; y < ht && (opaque || unused); ++y) {
@@ -387,10 +386,11 @@ bool LoadBmpImpl(const std::string& path, const LoadOptions& opt,
   pixels = TakePage(opt.buffers, size_t(decoded));
   std::vector<uint8_t> alpha;
   if (amask) alpha.resize(size_t(w * ht));
-  std::vector<uint8_t> row(static_cast<size_t>(stride));
+  std::vector<uint8_t> row(static_cast<size_t>(rows.used));
   for (uint64_t fy = 0; fy < ht; ++fy) {  // in file order
     const uint64_t y = top_down ? fy : ht - 1 - fy;
-    if (!file.ReadAt(off_bits + fy * stride, row.data(), size_t(used)))
+    if (!file.ReadAt(off_bits + fy * rows.stride, row.data(),
+                     size_t(rows.used)))
       return false;
     rows.Convert(row.data(), pixels.data() + y * out_row,
                  amask ? alpha.data() + y * w : nullptr);
