@@ -10,6 +10,25 @@ constexpr int kBarWidth = 30;
 
 }  // namespace
 
+std::string Printable(const std::string& text, bool keep_line_ends) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const auto next =
+        i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      out += '?';
+      ++i;
+    } else if ((c < 0x20 && !(keep_line_ends && c == '\n')) || c == 0x7F) {
+      out += '?';
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 ConsoleUi::ConsoleUi(ConsoleUiOptions options, std::FILE* in, std::FILE* err)
     : options_(options), in_(in), err_(err) {}
 
@@ -26,7 +45,7 @@ void ConsoleUi::DrawBar() {
   std::string bar(static_cast<size_t>(filled), '#');
   bar.append(static_cast<size_t>(kBarWidth - filled), ' ');
   std::fprintf(err_, "\r\033[K[%s] Total Files: %d%% %s", bar.c_str(), percent,
-               current_file_.c_str());
+               Printable(current_file_).c_str());
   std::fflush(err_);
   bar_drawn_ = true;
 }
@@ -48,14 +67,16 @@ std::optional<std::string> ConsoleUi::ReadLine() {
 void ConsoleUi::ShowMessage(const std::string& text, const std::string& caption,
                             Icon) {
   BreakBar();
-  std::fprintf(err_, "%s: %s\n", caption.c_str(), text.c_str());
+  std::fprintf(err_, "%s: %s\n", caption.c_str(),
+               Printable(text, true).c_str());
   std::fflush(err_);
 }
 
 bool ConsoleUi::AskYesNo(const std::string& text, const std::string& caption,
                          Icon) {
   BreakBar();
-  std::fprintf(err_, "%s: %s\n", caption.c_str(), text.c_str());
+  std::fprintf(err_, "%s: %s\n", caption.c_str(),
+               Printable(text, true).c_str());
   if (!options_.interactive) {
     std::fprintf(err_, "%s\n", options_.keep_going ? "Yes" : "No");
     std::fflush(err_);
@@ -75,7 +96,8 @@ bool ConsoleUi::AskYesNo(const std::string& text, const std::string& caption,
 Answer ConsoleUi::AskYesNoCancel(const std::string& text,
                                  const std::string& caption) {
   BreakBar();
-  std::fprintf(err_, "%s: %s\n", caption.c_str(), text.c_str());
+  std::fprintf(err_, "%s: %s\n", caption.c_str(),
+               Printable(text, true).c_str());
   // An existing file is never replaced without someone's consent.
   if (!options_.interactive) {
     std::fputs("Cancel\n", err_);

@@ -9,6 +9,11 @@
 
 namespace qb::cli {
 
+// The text with every control character (C0 but the line ends kept when
+// asked, DEL, and C1 as UTF-8 writes it) replaced by '?', so that a crafted
+// file name cannot drive the terminal.
+std::string Printable(const std::string& text, bool keep_line_ends = false);
+
 struct ConsoleUiOptions {
   bool interactive = false;  // standard input is a terminal
   bool keep_going = false;   // the answer to "continue?" when not interactive

@@ -27,7 +27,8 @@ constexpr int kExitUsage = 2;
 
 int UsageError(const std::string& why) {
   qb::Settings().ClearSecrets();
-  std::fprintf(stderr, "quillbay: %s\nTry 'quillbay --help'.\n", why.c_str());
+  std::fprintf(stderr, "quillbay: %s\nTry 'quillbay --help'.\n",
+               qb::cli::Printable(why).c_str());
   return kExitUsage;
 }
 
@@ -42,7 +43,7 @@ void SayNameLost(const std::string& name) {
   std::fprintf(stderr,
                "quillbay: left out %s: its name has characters this "
                "system's code page lacks\n",
-               name.c_str());
+               qb::cli::Printable(name).c_str());
 }
 
 // Fills the list from the inputs: the images of one folder, or files from

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "engine/naming.h"
+#include "pdf/file_io.h"
 #include "pdf/security.h"
 #include "settings/setting_rules.h"
 
@@ -51,6 +52,7 @@ const char kUsage[] =
     "  --user-password-file F   open password: the first line of F\n"
     "  --no-print --no-modify --no-copy --no-annots --no-assemble\n"
     "  --no-accessible --no-forms --no-hires-print\n"
+    "                           (aes-256 always allows accessibility)\n"
     "Viewer:\n"
     "  --page-mode none|bookmarks|thumbnails|fullscreen\n"
     "  --hide-toolbar --hide-menubar --hide-window-ui --display-doc-title\n"
@@ -84,8 +86,9 @@ bool IsWholeMm(const std::string& text) {
   return true;
 }
 
-// The first line of the file without its line end; false when unreadable.
-// Read unbuffered into storage reserved up front, so no stream buffer or
+// The first line of the file without its line end or a leading UTF-8
+// byte-order mark (Notepad writes one); false when unreadable. Read
+// unbuffered into storage reserved up front, so no stream buffer or
 // outgrown string keeps a copy of the secret; a line past the length limit
 // is cut just beyond it, which is enough to refuse it.
 bool ReadPasswordFile(const std::string& path, std::string& out) {
@@ -95,8 +98,14 @@ bool ReadPasswordFile(const std::string& path, std::string& out) {
   const size_t most = static_cast<size_t>(limits::kPassword) + 2;
   WipeString(out);
   out.reserve(most);
-  for (int c; out.size() < most && (c = std::fgetc(f)) != EOF && c != '\n';)
+  bool at_start = true;
+  for (int c; out.size() < most && (c = std::fgetc(f)) != EOF && c != '\n';) {
     out.push_back(static_cast<char>(c));
+    if (at_start && out.size() == 3) {
+      at_start = false;
+      if (out == "\xEF\xBB\xBF") out.clear();
+    }
+  }
   std::fclose(f);
   if (!out.empty() && out.back() == '\r') out.pop_back();
   return true;
@@ -321,7 +330,8 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
     if (name == "-o") name = "--output";
     auto setter = valued.find(name);
     if (setter == valued.end()) {
-      fail("unknown option " + arg);
+      // Without its value, which may be a password typed by mistake.
+      fail("unknown option " + name);
       break;
     }
     if (!inline_value) {
@@ -346,6 +356,10 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
   }
 
   if (have_output && have_out_dir) fail("-o and --out-dir exclude each other");
+  for (const std::string* path : {&output, &out_dir}) {
+    const std::string why = path->empty() ? "" : pdf::TargetPathFault(*path);
+    if (!why.empty()) fail(why);
+  }
   if (have_output) {
     s.build_type = BuildType::all_to_one;
     std::string folder = FolderOf(output);
@@ -384,12 +398,14 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
     choice.user_confirm = choice.user;
     choice.owner_confirm = choice.owner;
     choice.TakePermissionsFrom(s);
-    if (s.security_level == SecurityLevel::aes_256 &&
-        !(pdf::AesPasswordAccepted(choice.user) &&
+    // Readers turn a typed password into PDFDocEncoding for RC4 too: other
+    // bytes could lock the owner out of the file.
+    static const char* const kLevels[] = {"", "rc4-40", "rc4-128", "aes-256"};
+    if (!(pdf::AesPasswordAccepted(choice.user) &&
           pdf::AesPasswordAccepted(choice.owner)))
-      fail(
-          "aes-256 passwords take printable ASCII characters only (letters, "
-          "digits, punctuation and space)");
+      fail(std::string(kLevels[static_cast<int>(s.security_level)]) +
+           " passwords take printable ASCII characters only (letters, "
+           "digits, punctuation and space)");
     if (error.empty()) {
       if (Verdict v = CommitSecurity(choice, s)) fail(v->text);
     }

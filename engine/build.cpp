@@ -6,6 +6,7 @@
 #include "engine/document_options.h"
 #include "engine/naming.h"
 #include "engine/page_geometry.h"
+#include "pdf/file_io.h"
 #include "pdf/pdflib.h"
 
 namespace qb {
@@ -156,10 +157,20 @@ pdf::PdfPtr StartDocument(const BuildContext& ctx, std::string& target,
   // no question is asked for a document that cannot be started; an error
   // there is reported like any other library error.
   SetVersionAndSecurity(ctx.settings, params, ctx.ui);
+  // Before the question, which would otherwise be about a device; again
+  // for a name the user gives instead.
+  auto refused = [&] {
+    const std::string why = pdf::TargetPathFault(target);
+    if (!why.empty()) ctx.ui.ShowMessage(why, "Error", Icon::error);
+    return !why.empty();
+  };
+  if (refused()) return nullptr;
   std::optional<std::string> settled =
       SettleExistingTarget(ctx.settings, ctx.ui, target);
   if (!settled) return nullptr;
+  const bool renamed = *settled != target;
   target = *settled;
+  if (renamed && refused()) return nullptr;
   if (OpenTarget(doc.get(), target) == -1) {
     doc.reset();
     ctx.ui.ShowMessage(open_failed, "Error", Icon::error);

@@ -1,17 +1,6 @@
 #include "engine/naming.h"
 
-#include <fstream>
-
 namespace qb {
-
-namespace {
-
-bool CanOpenForReading(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return in.is_open();
-}
-
-}  // namespace
 
 std::string AsciiLower(std::string s) {
   for (char& c : s)
@@ -71,7 +60,7 @@ std::string WithPdfExtension(const std::string& path) {
 std::optional<std::string> SettleExistingTarget(
     const ConversionSettings& settings, BuildUi& ui, std::string target) {
   if (!settings.ask_when_target_exists) return target;
-  while (CanOpenForReading(target)) {
+  while (pdf::NameTaken(target)) {
     const std::string question =
         BaseName(target) + " already exist, Overwrite it?";
     for (;;) {

@@ -9,17 +9,9 @@
 #include <stdexcept>
 
 #include "pdf/random.h"
+#include "settings/secret_memory.h"
 
 namespace qb::pdf {
-
-namespace {
-
-void WipeBytes(void* data, size_t size) {
-  volatile uint8_t* p = static_cast<uint8_t*>(data);
-  for (size_t i = 0; i < size; ++i) p[i] = 0;
-}
-
-}  // namespace
 
 Aes256Key::Aes256Key(const uint8_t key[32])
     : ctx_(std::make_unique<aes256_ctx>()) {

@@ -205,7 +205,8 @@ void PDF::SetInfo(const std::string& key, const std::string& value) {
 
 int PDF::OpenFile(const std::string& path) {
   if (scope != Scope::kObject) WrongScope("PDF_open_file", scope);
-  if (path.empty() || path.size() > kMaxTargetPath || IsOtherThanFile(path))
+  if (path.empty() || path.size() > kMaxTargetPath || IsOtherThanFile(path) ||
+      !TargetPathFault(path).empty())
     return -1;
   std::string temp;
   FILE* file = CreateTempBeside(path, temp);

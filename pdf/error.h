@@ -10,6 +10,7 @@ namespace qb::pdf {
 // Error numbers carried by PdfError.
 namespace errnum {
 constexpr int kWriteFailed = 1014;   // the output cannot be written
+constexpr int kNoThread = 1016;      // a worker thread cannot start
 constexpr int kBadParameter = 1100;  // unknown key or value
 constexpr int kBadHandle = 1110;     // image handle not loaded
 constexpr int kImageData = 1120;     // image data unreadable when placed

@@ -2,6 +2,7 @@
 // file_io_posix.cpp and file_io_win32.cpp are its two sides.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -12,6 +13,9 @@ namespace qb::pdf {
 // The separator paths are joined with, and every byte that separates.
 extern const char kPathSeparator;
 extern const char* const kPathSeparators;
+// The longest file name, and the longest path the file calls take.
+extern const size_t kMaxNameBytes;
+extern const size_t kMaxPathBytes;
 
 // 64-bit positions, whatever the width of long.
 bool SeekTo(FILE* f, uint64_t offset);
@@ -21,6 +25,14 @@ int64_t FileSize(FILE* f);
 bool SyncToDisk(FILE* f);
 // Calendar time in UTC; false when it cannot be represented.
 bool UtcTime(std::time_t t, std::tm* out);
+
+// Something of that name is in its folder: a file, even one this process
+// may not read, a folder, or a symbolic link, even one pointing nowhere.
+bool NameTaken(const std::string& path);
+
+// Why this system would refuse or misread `path` as a target, as the
+// message to show; empty when it takes it.
+std::string TargetPathFault(const std::string& path);
 
 // Creates ".<name>.qbtmp-XXXXXX" in the target's folder, opened for binary
 // writing. Null (and `temp_path` empty) when it cannot be created.

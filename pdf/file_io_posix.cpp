@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <vector>
 
@@ -16,6 +17,10 @@ namespace qb::pdf {
 
 const char kPathSeparator = '/';
 const char* const kPathSeparators = "/";
+const size_t kMaxNameBytes = NAME_MAX;
+const size_t kMaxPathBytes = PATH_MAX - 1;
+
+std::string TargetPathFault(const std::string&) { return std::string(); }
 
 bool SeekTo(FILE* f, uint64_t offset) {
   return fseeko(f, off_t(offset), SEEK_SET) == 0;
@@ -31,6 +36,11 @@ int64_t FileSize(FILE* f) {
 bool SyncToDisk(FILE* f) { return fsync(fileno(f)) == 0; }
 
 bool UtcTime(std::time_t t, std::tm* out) { return gmtime_r(&t, out); }
+
+bool NameTaken(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
 
 namespace {
 // An interrupt between making the temporary file and tracking it would
@@ -53,12 +63,13 @@ class HeldSignals {
   sigset_t old_;
 };
 
-mode_t CurrentUmask() {
-  // The only portable way to read it is to set it; the program has one thread.
-  mode_t mask = umask(022);
+// Read once, before main starts any thread: the only portable way to read
+// the mask is to set it, which would race with files other threads create.
+const mode_t g_umask = [] {
+  const mode_t mask = umask(022);
   umask(mask);
   return mask;
-}
+}();
 }  // namespace
 
 FILE* CreateTempBeside(const std::string& target, std::string& temp_path) {
@@ -70,8 +81,7 @@ FILE* CreateTempBeside(const std::string& target, std::string& temp_path) {
   int fd = mkstemp(buf.data());
   if (fd < 0) return nullptr;
   std::string path(buf.data());
-  // mkstemp makes the file private; the finished PDF gets the usual mode.
-  fchmod(fd, 0666 & ~CurrentUmask());
+  // mkstemp makes the file private (0600), and so it stays while written.
   FILE* file = fdopen(fd, "wb");
   if (!file) {
     close(fd);
@@ -84,6 +94,11 @@ FILE* CreateTempBeside(const std::string& target, std::string& temp_path) {
 }
 
 bool ReplaceTarget(const std::string& temp_path, const std::string& target) {
+  // A replaced file keeps who may read it; a new one gets the usual mode.
+  struct stat old;
+  const mode_t mode =
+      stat(target.c_str(), &old) == 0 ? old.st_mode & 0777 : 0666 & ~g_umask;
+  if (chmod(temp_path.c_str(), mode) != 0) return false;
   bool ok = std::rename(temp_path.c_str(), target.c_str()) == 0;
   if (ok) UntrackPendingOutput(temp_path);
   return ok;

@@ -17,6 +17,13 @@ namespace qb::pdf {
 
 const char kPathSeparator = '\\';
 const char* const kPathSeparators = "\\/";
+// The ANSI calls take MAX_PATH with its terminating zero.
+const size_t kMaxNameBytes = 255;
+const size_t kMaxPathBytes = MAX_PATH - 1;
+
+std::string TargetPathFault(const std::string& path) {
+  return WindowsTargetFault(path);
+}
 
 bool SeekTo(FILE* f, uint64_t offset) {
   return _fseeki64(f, static_cast<__int64>(offset), SEEK_SET) == 0;
@@ -32,6 +39,11 @@ int64_t FileSize(FILE* f) {
 bool SyncToDisk(FILE* f) { return _commit(_fileno(f)) == 0; }
 
 bool UtcTime(std::time_t t, std::tm* out) { return gmtime_s(out, &t) == 0; }
+
+bool NameTaken(const std::string& path) {
+  // The attributes of a link itself, whether or not its target exists.
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 namespace {
 

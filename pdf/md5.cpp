@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "settings/secret_memory.h"
+
 namespace qb::pdf {
 namespace {
 
@@ -93,7 +95,9 @@ Md5Digest Md5::Final() {
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j < 4; ++j) out[i * 4 + j] = uint8_t(state_[i] >> (8 * j));
   }
-  std::memset(buffer_, 0, sizeof buffer_);
+  // The last block may hold part of a password.
+  WipeObject(buffer_);
+  WipeObject(state_);
   return out;
 }
 

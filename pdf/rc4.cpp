@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "settings/secret_memory.h"
+
 namespace qb::pdf {
 
 Rc4::Rc4(const uint8_t* key, size_t key_size) {
@@ -19,8 +21,7 @@ Rc4::Rc4(const uint8_t* key, size_t key_size) {
 
 Rc4::~Rc4() {
   // The state reveals the key.
-  volatile uint32_t* s = s_;
-  for (int i = 0; i < 256; ++i) s[i] = 0;
+  WipeObject(s_);
 }
 
 namespace {

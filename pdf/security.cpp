@@ -12,6 +12,7 @@
 #include "pdf/md5.h"
 #include "pdf/random.h"
 #include "pdf/rc4.h"
+#include "settings/secret_memory.h"
 
 namespace qb::pdf {
 namespace {
@@ -21,17 +22,8 @@ const uint8_t kPadding[32] = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41,
                               0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68, 0x3E, 0x80,
                               0x2F, 0x0C, 0xA9, 0xFE, 0x64, 0x53, 0x69, 0x7A};
 
-void Wipe(std::string& s) {
-  volatile char* p = s.data();
-  for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
-  s.clear();
-}
-
-void Wipe(std::vector<uint8_t>& v) {
-  volatile uint8_t* p = v.data();
-  for (size_t i = 0; i < v.size(); ++i) p[i] = 0;
-  v.clear();
-}
+void Wipe(std::string& s) { WipeString(s); }
+void Wipe(std::vector<uint8_t>& v) { WipeVector(v); }
 
 void Rc4InPlace(const uint8_t* key, size_t key_size, std::string& data) {
   Rc4 rc4(key, key_size);
@@ -62,11 +54,12 @@ std::string RandomString(size_t size) {
 }
 
 // Revision 6 keeps the first 127 bytes of a password.
-std::string PreparedR6(const std::string& password) {
+// Into the caller's string, so no temporary holds a copy.
+void PrepareR6(const std::string& password, std::string& out) {
   if (!AesPasswordAccepted(password))
     throw PdfError(errnum::kBadParameter,
                    "AES-256 passwords take printable ASCII characters only");
-  return password.substr(0, 127);
+  out.assign(password, 0, 127);
 }
 
 // UE and OE: the file key under a password's hash, CBC with a zero IV.
@@ -138,7 +131,7 @@ std::string ComputeO(int revision, int key_bytes, const std::string& owner,
   }
   std::string o = PadPassword(user);
   Rc4Rounds(revision, hash.data(), size_t(key_bytes), o);
-  hash.fill(0);
+  WipeObject(hash);
   return o;
 }
 
@@ -165,7 +158,7 @@ std::vector<uint8_t> ComputeKey(int revision, int key_bytes,
     }
   }
   std::vector<uint8_t> key(hash.begin(), hash.begin() + key_bytes);
-  hash.fill(0);
+  WipeObject(hash);
   return key;
 }
 
@@ -200,8 +193,15 @@ std::string HashR6(const std::string& password, const std::string& salt,
     sha256_update(&sha, salt.size(), Bytes(salt));
     sha256_update(&sha, udata.size(), Bytes(udata));
     sha256_digest(&sha, SHA256_DIGEST_SIZE, k);
+    WipeObject(sha);
   }
+  // Room for the longest round up front: growing would leave copies of the
+  // password behind in freed memory.
+  const size_t most = (password.size() + sizeof k + udata.size()) * 64;
   std::vector<uint8_t> k1, e;
+  k1.reserve(most);
+  e.reserve(most);
+  aes128_ctx aes;
   for (int rounds = 1;; ++rounds) {
     const size_t unit = password.size() + k_size + udata.size();
     k1.resize(unit * 64);
@@ -212,7 +212,6 @@ std::string HashR6(const std::string& password, const std::string& salt,
     for (size_t i = 1; i < 64; ++i)
       std::memcpy(k1.data() + i * unit, k1.data(), unit);
     e.resize(k1.size());
-    aes128_ctx aes;
     aes128_set_encrypt_key(&aes, k);
     uint8_t iv[kAesBlock];
     std::memcpy(iv, k + 16, kAesBlock);
@@ -226,6 +225,7 @@ std::string HashR6(const std::string& password, const std::string& salt,
         sha256_init(&sha);
         sha256_update(&sha, e.size(), e.data());
         sha256_digest(&sha, k_size = SHA256_DIGEST_SIZE, k);
+        WipeObject(sha);
         break;
       }
       case 1: {
@@ -233,6 +233,7 @@ std::string HashR6(const std::string& password, const std::string& salt,
         sha384_init(&sha);
         sha384_update(&sha, e.size(), e.data());
         sha384_digest(&sha, k_size = SHA384_DIGEST_SIZE, k);
+        WipeObject(sha);
         break;
       }
       default: {
@@ -240,17 +241,18 @@ std::string HashR6(const std::string& password, const std::string& salt,
         sha512_init(&sha);
         sha512_update(&sha, e.size(), e.data());
         sha512_digest(&sha, k_size = SHA512_DIGEST_SIZE, k);
+        WipeObject(sha);
         break;
       }
     }
-    std::memset(&aes, 0, sizeof aes);
+    WipeObject(iv);
     if (rounds >= 64 && int(e.back()) <= rounds - 32) break;
   }
   std::string hash(reinterpret_cast<const char*>(k), 32);
+  WipeObject(aes);
   Wipe(k1);
   Wipe(e);
-  volatile uint8_t* wipe = k;
-  for (size_t i = 0; i < sizeof k; ++i) wipe[i] = 0;
+  WipeObject(k);
   return hash;
 }
 
@@ -268,6 +270,9 @@ StandardSecurity::StandardSecurity(int revision,
     known |=
         perm::kForms | perm::kAccessible | perm::kAssemble | perm::kHiresPrint;
   // Bits 1-2 are zero, every reserved bit one.
+  // PDF 2.0 deprecates the accessibility restriction: its writers always
+  // grant it.
+  if (revision_ == 6) known &= ~perm::kAccessible;
   p_ = int32_t(0xFFFFFFFCu & ~(denied & known));
   if (revision_ == 6) {
     InitR6(user_password, owner_password);
@@ -285,14 +290,17 @@ StandardSecurity::StandardSecurity(int revision,
 void StandardSecurity::InitR6(const std::string& user_password,
                               const std::string& owner_password) {
   using security_detail::HashR6;
-  std::string user = PreparedR6(user_password);
-  std::string owner =
-      PreparedR6(owner_password.empty() ? user_password : owner_password);
+  std::string user, owner;
+  const WipedOnExit wipe_user(user), wipe_owner(owner);
+  PrepareR6(user_password, user);
+  PrepareR6(owner_password.empty() ? user_password : owner_password, owner);
   key_.resize(32);
   RandomBytes(key_.data(), key_.size());
   const std::string user_salts = RandomString(16);
   const std::string owner_salts = RandomString(16);
-  std::string hash = HashR6(user, user_salts.substr(0, 8), "");
+  std::string hash;
+  const WipedOnExit wipe_hash(hash);
+  hash = HashR6(user, user_salts.substr(0, 8), "");
   u_ = hash + user_salts;
   Wipe(hash);
   hash = HashR6(user, user_salts.substr(8), "");
@@ -331,7 +339,7 @@ std::vector<uint8_t> StandardSecurity::ObjectKey(int object,
   Md5Digest hash = md5.Final();
   size_t n = std::min<size_t>(key_.size() + 5, 16);
   std::vector<uint8_t> key(hash.begin(), hash.begin() + long(n));
-  hash.fill(0);
+  WipeObject(hash);
   return key;
 }
 

@@ -3,9 +3,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <system_error>
 
 #include "pdf/deflate.h"
 #include "pdf/error.h"
@@ -138,22 +140,47 @@ void DeflateSink::Finish() {
   next_.Finish();
 }
 
+namespace {
+std::atomic<StartThread> g_start_worker{nullptr};
+}  // namespace
+
+void SetBandWorkerStarter(StartThread start) { g_start_worker = start; }
+
 BandDeflateSink::BandDeflateSink(Sink& next, int level)
     : next_(next), level_(level) {
-  const unsigned cores = std::thread::hardware_concurrency();
-  for (unsigned i = cores >= 2 ? 2 : 1; i > 0; --i)
-    workers_.emplace_back([this] { Work(); });
+  // First, while no worker runs: a failure after one started would leave
+  // its thread joinable, and destroying that ends the process.
   static const uint8_t kHeader[2] = {0x78, 0x9c};  // deflate, 32 KB window
   next_.Write(kHeader, sizeof kHeader);
+  const unsigned cores = std::thread::hardware_concurrency();
+  const StartThread start = g_start_worker;
+  try {
+    for (unsigned i = cores >= 2 ? 2 : 1; i > 0; --i) {
+      std::function<void()> work = [this] { Work(); };
+      workers_.push_back(start ? start(std::move(work))
+                               : std::thread(std::move(work)));
+    }
+  } catch (const std::system_error& e) {
+    StopWorkers();
+    throw PdfError(
+        errnum::kNoThread,
+        std::string("Couldn't start a deflate thread (") + e.what() + ")");
+  } catch (...) {
+    StopWorkers();
+    throw;
+  }
 }
 
-BandDeflateSink::~BandDeflateSink() {
+BandDeflateSink::~BandDeflateSink() { StopWorkers(); }
+
+void BandDeflateSink::StopWorkers() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
   }
   wake_.notify_all();
   for (std::thread& t : workers_) t.join();
+  workers_.clear();
 }
 
 void BandDeflateSink::Write(const uint8_t* data, size_t size) {

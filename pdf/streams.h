@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -94,6 +95,8 @@ class DeflateSink : public Sink {
 // stream's length.
 class BandDeflateSink : public Sink {
  public:
+  // Raises PdfError when the header cannot be written or a worker cannot
+  // start, with every started worker stopped.
   BandDeflateSink(Sink& next, int level);
   ~BandDeflateSink() override;  // drops bands not yet written
   BandDeflateSink(const BandDeflateSink&) = delete;
@@ -116,6 +119,7 @@ class BandDeflateSink : public Sink {
   // remain.
   void WriteBands(size_t max_busy);
   void Work();
+  void StopWorkers();
 
   Sink& next_;
   const int level_;
@@ -130,6 +134,11 @@ class BandDeflateSink : public Sink {
   bool stop_ = false;
   std::vector<std::thread> workers_;
 };
+
+// Test hook: starts the workers of BandDeflateSinks made afterwards; null
+// for std::thread.
+using StartThread = std::thread (*)(std::function<void()> work);
+void SetBandWorkerStarter(StartThread start);
 
 // Encrypts with one object's cipher; AES blocks are gathered here, so
 // writes may be of any size.

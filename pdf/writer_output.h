@@ -3,12 +3,29 @@
 #pragma once
 
 #include <csignal>
+#include <cstddef>
 #include <string>
+
+#include "pdf/file_io.h"
 
 namespace qb::pdf {
 
-// ".<name>.qbtmp-" in the target's folder.
-std::string TempPrefix(const std::string& target);
+// Bytes mkstemp and its Windows twin add to TempPrefix.
+constexpr size_t kTempSuffixBytes = 6;
+// ".<name>.qbtmp-" in the target's folder; ".qbtmp-" when that would make
+// a file name longer than `max_name` or a path longer than `max_path`
+// bytes with the suffix added, which the target itself may not be.
+std::string TempPrefix(const std::string& target,
+                       size_t max_name = kMaxNameBytes,
+                       size_t max_path = kMaxPathBytes);
+
+// Why Windows would refuse or misread `path` as a target, as the message
+// to show; empty when it takes it: a drive letter with no separator after
+// it ("C:x.pdf" is relative to a current folder of drive C: and makes the
+// temporary file a stream of another file), a ':' elsewhere, a device name
+// (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with any extension). Portable so
+// both builds test it; only the Windows side applies it.
+std::string WindowsTargetFault(const std::string& path);
 
 // Bookkeeping of the temporary files in flight, kept in fixed storage that a
 // signal handler can walk.

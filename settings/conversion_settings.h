@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "settings/secret_memory.h"
+
 namespace qb {
 
 enum class BuildType { one_to_one, all_to_one };
@@ -102,9 +104,5 @@ struct ConversionSettings {
 
 // The process's one record, created with the defaults on first use.
 ConversionSettings& Settings();
-
-// Overwrites a string's bytes before releasing them, so a secret does not
-// linger in freed heap memory.
-void WipeString(std::string& s);
 
 }  // namespace qb

@@ -67,6 +67,14 @@ TEST_F(CliTest, UsageErrorsBuildNothing) {
       {"--security aes-256 --owner-password-file pw-a "
        "--user-password-file pw-accent in",
        "printable ASCII"},
+      // Readers turn typed passwords into PDFDocEncoding for RC4 too.
+      {"--security rc4-128 --owner-password-file pw-accent in",
+       "rc4-128 passwords take printable ASCII characters only"},
+      {"--security rc4-40 --owner-password-file pw-a "
+       "--user-password-file pw-accent in",
+       "rc4-40 passwords take printable ASCII characters only"},
+      // Said without the value, which may be a secret.
+      {"--user-password=secret-c in", "unknown option --user-password\n"},
       {"--fly in", "--fly"},
       {"--paper", "needs a value"},
       // Two PDFs of one name in --out-dir, from two folders or one.
@@ -323,7 +331,8 @@ TEST_F(CliTest, TerminalQuestionsAskForNewName) {
 
 TEST_F(CliTest, EncryptedDocument) {
   test::WriteTestJpeg(In("a.jpg"), 8, 8);
-  test::WriteFile(dir_.File("user"), "open sesame\n");
+  // The byte-order mark Notepad writes is no part of the password.
+  test::WriteFile(dir_.File("user"), "\xEF\xBB\xBFopen sesame\n");
   test::WriteFile(dir_.File("owner"), "owner word");
   struct Case {
     const char* level;
@@ -346,6 +355,21 @@ TEST_F(CliTest, EncryptedDocument) {
     EXPECT_NE(facts.Info("Encrypted").find(c.algorithm), std::string::npos)
         << facts.info;
   }
+}
+
+// Names from the disk cannot drive the terminal: their control characters
+// (C0, DEL, C1 as UTF-8 writes it) are printed as '?'.
+TEST_F(CliTest, ControlCharactersInNamesArePrintedAsQuestionMarks) {
+  test::WriteFile(In("bad\x1b]0;owned\x07\x7f\xc2\x9b\rX.jpg"), "junk");
+  test::WriteTestJpeg(In("caf\xc3\xa9.jpg"), 8, 8);
+  test::CommandResult r = Cli("in");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("Load file: bad?]0;owned????X.jpg failed!"),
+            std::string::npos)
+      << r.err;
+  for (const char* control : {"\x1b", "\x07", "\x7f", "\xc2\x9b", "\r"})
+    EXPECT_EQ(r.err.find(control), std::string::npos) << r.err;
+  EXPECT_TRUE(test::FileExists(In("caf\xc3\xa9.pdf")));
 }
 
 TEST_F(CliTest, UnsupportedFileQuestion) {

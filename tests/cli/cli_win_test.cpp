@@ -129,6 +129,26 @@ TEST(CliWindows, UsageErrorsAndCancelledOverwrite) {
   EXPECT_EQ(test::ReadFile(dir.File("a.pdf")), "keep me");
   EXPECT_EQ(test::ListDir(dir.path()),
             (std::vector<std::string>{"a.jpg", "a.pdf"}));
+
+  // Targets Windows would misread are usage errors, said with the reason.
+  test::TempDir logs;
+  const std::string err = logs.File("err.txt");
+  const struct {
+    const char* args;
+    const char* says;
+  } refused[] = {
+      {"-o C:x.pdf", "C:x.pdf is relative to the current folder of drive C:"},
+      {"-o nul.pdf", "nul.pdf is a device name on Windows"},
+      {"--out-dir D:out", "D:out is relative to the current folder of drive"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_EQ(RunCli(std::string(c.args) + " " + Quote(image), err), 2u)
+        << c.args;
+    EXPECT_NE(test::ReadFile(err).find(c.says), std::string::npos)
+        << test::ReadFile(err);
+  }
+  EXPECT_EQ(test::ListDir(dir.path()),
+            (std::vector<std::string>{"a.jpg", "a.pdf"}));
 }
 
 // "café.jpg" in the ANSI code page (1252 in a new Wine prefix) is the same

@@ -10,6 +10,7 @@
 #include "engine/naming.h"
 #include "files/listing.h"
 #include "files/native_path.h"
+#include "pdf/file_io.h"
 #include "support/engine_fixtures.h"
 #include "support/pdf_check.h"
 #include "support/scripted_ui.h"
@@ -432,6 +433,57 @@ TEST_F(BuildTest, UnwritableTargets) {
 #endif
   }
 }
+
+// A target as long as the system takes, in its name (Linux) or its whole
+// path (Windows): the temporary file beside it fits too.
+TEST_F(BuildTest, TargetAtTheLengthLimit) {
+  const size_t room = pdf::kMaxPathBytes - dir_.path().size() - 1;
+  const std::string name =
+      std::string(std::min(pdf::kMaxNameBytes, room) - 4, 'n') + ".jpg";
+  Row(name, Jpeg);
+  EXPECT_TRUE(Run().finished) << ::testing::PrintToString(ui_.Dialogue());
+  const std::string pdf = name.substr(0, name.size() - 4) + ".pdf";
+  ExpectPages(Pdf(pdf), {{60, 40}});
+  EXPECT_EQ(test::ListDir(dir_.path()), (Texts{name, pdf}));
+}
+
+#ifdef _WIN32
+// Targets Windows would refuse or misread: each said with its reason and
+// nothing written, before any question about an existing file.
+TEST_F(BuildTest, TargetsWindowsRefuses) {
+  Row("a.jpg", Jpeg);
+  struct Case {
+    std::string name, says;
+  } cases[] = {
+      {"CON", "CON.pdf is a device name on Windows"},
+      {"lpt3.final", "lpt3.final.pdf is a device name"},
+      {"Nul ", "Nul .pdf is a device name"},
+      {"com9", "com9.pdf is a device name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AllToOne(c.name);
+    ScriptedUi ui;
+    EXPECT_FALSE(RunBuild({settings_, list_, ui}).finished);
+    ASSERT_EQ(ui.Of(Kind::message).size(), 1u);
+    EXPECT_EQ(ui.Of(Kind::message)[0].caption, "Error");
+    EXPECT_EQ(ui.Of(Kind::message)[0].text.rfind(c.says, 0), 0u)
+        << ui.Of(Kind::message)[0].text;
+    EXPECT_EQ(test::ListDir(dir_.path()), (Texts{"a.jpg"}));
+  }
+  // A name given instead of an existing target's, relative to a drive.
+  AllToOne("album");
+  test::WriteFile(Pdf("album.pdf"), "precious");
+  ui_.yes_no_cancel = {Answer::no};
+  ui_.new_names = {"C:other"};
+  EXPECT_FALSE(Run().finished);
+  EXPECT_EQ(ui_.Messages(),
+            (Texts{"C:other.pdf is relative to the current folder of drive "
+                   "C:; give the folder after the drive letter (C:\\...)."}));
+  EXPECT_EQ(test::ReadFile(Pdf("album.pdf")), "precious");
+  EXPECT_EQ(test::ListDir(dir_.path()), (Texts{"a.jpg", "album.pdf"}));
+}
+#endif
 
 TEST_F(BuildTest, EmptyOwnerPasswordReportedPerDocument) {
   Row("a.jpg", Jpeg);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <initializer_list>
 
 #include "support/scripted_ui.h"
@@ -117,6 +119,39 @@ TEST_F(OverwriteTest, MissingTargetStandsWithoutQuestion) {
   EXPECT_EQ(SettleExistingTarget(settings_, ui_, dir_.File("new.pdf")),
             dir_.File("new.pdf"));
   EXPECT_TRUE(ui_.events.empty());
+}
+
+// Whatever holds the name is asked about, even what cannot be read.
+TEST_F(OverwriteTest, AnythingHoldingTheNameIsAskedAbout) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+  };
+  std::vector<Case> cases = {
+      {"folder", [](const std::string& path) { fs::create_directory(path); }},
+#ifndef _WIN32
+      {"unreadable file",
+       [](const std::string& path) {
+         test::WriteFile(path, "private");
+         fs::permissions(path, fs::perms::none);
+       }},
+      {"dangling link",
+       [](const std::string& path) {
+         fs::create_symlink(path + ".gone", path);
+       }},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_.File(std::string(c.name) + ".pdf");
+    c.make(path);
+    ui_.events.clear();
+    ui_.yes_no_cancel = {Answer::cancel};
+    EXPECT_EQ(SettleExistingTarget(settings_, ui_, path), std::nullopt);
+    EXPECT_EQ(ui_.Dialogue(),
+              std::vector<std::string>{Question(std::string(c.name) + ".pdf")});
+  }
 }
 
 TEST_F(OverwriteTest, AskingOffReplacesWithoutQuestion) {

@@ -4,11 +4,18 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
+#include "pdf/cipher.h"
 #include "pdf/deflate.h"
+#include "pdf/document.h"
+#include "pdf/error.h"
 #include "pdf/streams.h"
+#include "support/test_support.h"
 
 namespace qb::pdf {
 namespace {
@@ -93,6 +100,117 @@ TEST(BandDeflate, SinkWritesOneZlibStream) {
         Z_OK);  // uncompress checks the Adler-32 too
     back.resize(got);
     EXPECT_EQ(back, data);
+  }
+}
+
+// Refuses every write, as a full disk does.
+class FullSink : public Sink {
+ public:
+  void Write(const uint8_t*, size_t) override {
+    throw PdfError(errnum::kWriteFailed, "Couldn't write PDF output");
+  }
+};
+
+std::atomic<int> g_starts{0};
+std::atomic<int> g_fail_at{0};
+
+// Starts workers until the g_fail_at-th, which the system refuses.
+std::thread StartOrRefuse(std::function<void()> work) {
+  if (++g_starts == g_fail_at)
+    throw std::system_error(
+        std::make_error_code(std::errc::resource_unavailable_try_again),
+        "thread");
+  return std::thread(std::move(work));
+}
+
+// A failure while starting ends in the layer's own error, with the started
+// workers joined; a joinable thread left behind would end the process.
+TEST(BandDeflate, StartFailuresRaiseThePdfError) {
+  const uint8_t key_bytes[32] = {1};
+  const Aes256Key key(key_bytes);
+  struct Case {
+    const char* name;
+    bool full, aes;
+    int fail_at;  // 0: every thread starts
+    int errnum;
+  } cases[] = {
+      {"header", true, false, 0, errnum::kWriteFailed},
+      {"IV before the header", true, true, 0, errnum::kWriteFailed},
+      {"first thread", false, false, 1, errnum::kNoThread},
+      {"second thread", false, true, 2, errnum::kNoThread},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.fail_at > int(std::thread::hardware_concurrency())) continue;
+    g_starts = 0;
+    g_fail_at = c.fail_at;
+    FullSink full;
+    StringSink out;
+    Sink& file = c.full ? static_cast<Sink&>(full) : out;
+    CipherSink cipher(file, std::make_unique<ObjectCipher>(key));
+    Sink& next = c.aes ? static_cast<Sink&>(cipher) : file;
+    int got = 0;
+    SetBandWorkerStarter(StartOrRefuse);
+    try {
+      BandDeflateSink deflate(next, 6);
+      ADD_FAILURE() << "started";
+    } catch (const PdfError& e) {
+      got = e.number();
+    }
+    SetBandWorkerStarter(nullptr);
+    EXPECT_EQ(got, c.errnum);
+    EXPECT_EQ(g_starts, c.full ? 0 : c.fail_at);
+  }
+}
+
+// Rows made as they are written, as a page too large to hold is read: its
+// stream is deflated in bands.
+class StreamedRows : public ImageData {
+ public:
+  explicit StreamedRows(size_t size) : size_(size) {}
+  bool Write(Sink& out) override {
+    const std::vector<uint8_t> rows(size_, 0x80);
+    out.Write(rows.data(), rows.size());
+    return true;
+  }
+
+ private:
+  size_t size_;
+};
+
+TEST(BandDeflate, ThreadThatCannotStartLeavesTargetAndNoTemporaryFile) {
+  test::TempDir dir;
+  const std::string path = dir.File("out.pdf");
+  test::WriteFile(path, "old contents");
+  for (const bool aes : {false, true}) {
+    SCOPED_TRACE(aes ? "aes-256" : "plain");
+    g_starts = 0;
+    g_fail_at = std::min(2, int(std::thread::hardware_concurrency()));
+    PdfPtr p = PDF_new();
+    if (aes) {
+      PDF_set_parameter(p.get(), "compatibility", "2.0");
+      PDF_set_parameter(p.get(), "masterpassword", "owner");
+    }
+    ASSERT_EQ(PDF_open_file(p.get(), path), 1);
+    SetBandWorkerStarter(StartOrRefuse);
+    int error = 0;
+    try {
+      PDF_begin_page(p.get(), 9, 9);
+      LoadedImage image;
+      image.width = image.height = 8;
+      image.data = std::make_unique<StreamedRows>(8 * 8 * 3);
+      const int h = PDF_load_loaded_image(p.get(), std::move(image));
+      PDF_fit_image(p.get(), h, 0, 0, "");
+      PDF_end_page(p.get());
+      PDF_close(p.get());
+    } catch (const PdfError& e) {
+      error = e.number();
+    }
+    SetBandWorkerStarter(nullptr);
+    EXPECT_EQ(error, errnum::kNoThread);
+    PDF_delete(p);
+    EXPECT_EQ(test::ReadFile(path), "old contents");
+    EXPECT_EQ(test::ListDir(dir.path()), std::vector<std::string>{"out.pdf"});
   }
 }
 

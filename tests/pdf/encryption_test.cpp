@@ -165,12 +165,15 @@ TEST_F(EncryptionTest, Aes256OpensWithEitherPasswordOnly) {
   EXPECT_TRUE(test::QpdfCheck(path_, &report, "owner")) << report;
   const std::string shown = ShowEncryption("owner");
   EXPECT_NE(shown.find("R = 6\n"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("P = -3904\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("P = -3392\n"), std::string::npos) << shown;
   EXPECT_NE(shown.find("Supplied password is owner password"),
             std::string::npos);
   EXPECT_NE(shown.find("stream encryption method: AESv3"), std::string::npos);
   EXPECT_NE(shown.find("string encryption method: AESv3"), std::string::npos);
-  EXPECT_EQ(shown.find(": allowed"), std::string::npos) << shown;
+  // Every restriction but the one PDF 2.0 no longer has.
+  EXPECT_NE(shown.find("extract for accessibility: allowed"), std::string::npos)
+      << shown;
+  EXPECT_EQ(shown.find(": allowed"), shown.rfind(": allowed")) << shown;
   EXPECT_EQ(ShowEncryption("user").find("Supplied password is owner"),
             std::string::npos);
   if (test::HaveTool("pdfinfo")) {
@@ -303,19 +306,20 @@ TEST(PermissionsTest, EachKeywordClearsItsBit) {
     const char* keywords;
     int32_t p_rev3;
     int32_t p_rev2;
+    int32_t p_rev6;  // bit 10 always set
   };
   const Case kCases[] = {
-      {"", -4, -4},
-      {"noprint", -4 - 4, -4 - 4},
-      {"nomodify", -4 - 8, -4 - 8},
-      {"nocopy", -4 - 16, -4 - 16},
-      {"noannots", -4 - 32, -4 - 32},
-      {"noforms", -4 - 256, -4},
-      {"noaccessible", -4 - 512, -4},
-      {"noassemble", -4 - 1024, -4},
-      {"nohiresprint", -4 - 2048, -4},
-      {"nocopy noprint ", -4 - 4 - 16, -4 - 4 - 16},
-      {"  noprint   nocopy", -4 - 4 - 16, -4 - 4 - 16},
+      {"", -4, -4, -4},
+      {"noprint", -4 - 4, -4 - 4, -4 - 4},
+      {"nomodify", -4 - 8, -4 - 8, -4 - 8},
+      {"nocopy", -4 - 16, -4 - 16, -4 - 16},
+      {"noannots", -4 - 32, -4 - 32, -4 - 32},
+      {"noforms", -4 - 256, -4, -4 - 256},
+      {"noaccessible", -4 - 512, -4, -4},
+      {"noassemble", -4 - 1024, -4, -4 - 1024},
+      {"nohiresprint", -4 - 2048, -4, -4 - 2048},
+      {"nocopy noprint ", -4 - 4 - 16, -4 - 4 - 16, -4 - 4 - 16},
+      {"  noprint   nocopy", -4 - 4 - 16, -4 - 4 - 16, -4 - 4 - 16},
   };
   const std::string id(16, 'x');
   for (const Case& c : kCases) {
@@ -325,7 +329,7 @@ TEST(PermissionsTest, EachKeywordClearsItsBit) {
         << c.keywords;
     EXPECT_EQ(StandardSecurity(2, "", "o", bits, id).p(), c.p_rev2)
         << c.keywords;
-    EXPECT_EQ(StandardSecurity(6, "", "o", bits, id).p(), c.p_rev3)
+    EXPECT_EQ(StandardSecurity(6, "", "o", bits, id).p(), c.p_rev6)
         << c.keywords;
   }
   uint32_t bits = 0;

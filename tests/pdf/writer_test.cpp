@@ -15,6 +15,7 @@
 
 #ifndef _WIN32
 #include <sys/mount.h>
+#include <sys/stat.h>
 #endif
 
 namespace qb::pdf {
@@ -605,6 +606,48 @@ class TinyFolder {
   std::string path_;
   bool mounted_ = false;
 };
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 01000;
+}
+
+// Nobody else may read a PDF while it is written; a replaced PDF keeps who
+// may read it, a new one gets the usual mode.
+TEST_F(WriterTest, OutputPermissions) {
+  const mode_t mask = umask(022);
+  umask(mask);
+  struct Case {
+    const char* name;
+    mode_t existing;  // 0: no target yet
+    mode_t expected;
+  } cases[] = {
+      {"new", 0, mode_t(0666 & ~mask)},
+      {"private", 0600, 0600},
+      {"group", 0640, 0640},
+      {"read-only", 0444, 0444},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(path_.c_str());
+    if (c.existing) {
+      test::WriteFile(path_, "old contents");
+      ASSERT_EQ(chmod(path_.c_str(), c.existing), 0);
+    }
+    PdfPtr p = PDF_new();
+    ASSERT_EQ(PDF_open_file(p.get(), path_), 1);
+    PDF_begin_page(p.get(), 9, 9);
+    const std::vector<std::string> names = test::ListDir(dir_.path());
+    ASSERT_EQ(names.size(), c.existing ? 2u : 1u);
+    for (const std::string& name : names)
+      if (name != "out.pdf") EXPECT_EQ(ModeOf(dir_.File(name)), 0600u);
+    PDF_end_page(p.get());
+    PDF_close(p.get());
+    PDF_delete(p);
+    EXPECT_EQ(test::ReadFile(path_).substr(0, 5), "%PDF-");
+    EXPECT_EQ(ModeOf(path_), c.expected);
+  }
+}
 
 TEST_F(WriterTest, FullDiskRaisesAndKeepsTarget) {
   TinyFolder tiny(dir_.path());

@@ -1,0 +1,11 @@
+#include <windows.h>
+
+#include "settings/secret_memory.h"
+
+namespace qb {
+
+void WipeBytes(void* data, size_t size) {
+  if (size > 0) SecureZeroMemory(data, size);
+}
+
+}  // namespace qb
