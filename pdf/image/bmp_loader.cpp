@@ -79,26 +79,29 @@ double Dpi(int32_t pixels_per_metre) {
   return pixels_per_metre > 0 ? pixels_per_metre * 0.0254 : 0.0;
 }
 
-// Expands RLE8/RLE4 into one palette index per byte, rows top-down.
-// Pixels the stream never draws keep index 0. Without `out` the stream is
-// only checked.
-bool DecodeRle(const std::vector<uint8_t>& src, bool rle4, uint64_t width,
-               uint64_t height, std::vector<uint8_t>* out) {
-  if (out) out->assign(width * height, 0);
-  uint64_t x = 0, y = 0;  // y counts file rows, bottom first
+// Walks an RLE8/RLE4 stream and hands each run, clipped to the canvas, to
+// `run(y, x, n, fill, literal)`: n indices from column x of file row y
+// (bottom row first), either `fill` (two indices taking turns; the same
+// two for RLE8) or the bytes at `literal` (two indices a byte for RLE4).
+// False for a damaged stream.
+template <typename Run>
+bool WalkRle(const std::vector<uint8_t>& src, bool rle4, uint64_t width,
+             uint64_t height, Run run) {
+  uint64_t x = 0, y = 0;
   size_t i = 0;
-  auto put = [&](uint8_t index) {
-    if (out && x < width && y < height)
-      (*out)[(height - 1 - y) * width + x] = index;
-    ++x;
+  auto drawn = [&](uint64_t n) {
+    return x < width ? std::min<uint64_t>(n, width - x) : 0;
   };
   while (y < height) {
     if (src.size() - i < 2) return false;
     uint8_t count = src[i], code = src[i + 1];
     i += 2;
     if (count > 0) {
-      for (unsigned k = 0; k < count && x < width; ++k)
-        put(rle4 ? ((k & 1) ? (code & 0x0F) : (code >> 4)) : code);
+      const uint64_t n = drawn(count);
+      const uint8_t fill[2] = {uint8_t(rle4 ? code >> 4 : code),
+                               uint8_t(rle4 ? code & 0x0F : code)};
+      if (n) run(y, x, n, fill, nullptr);
+      x += n;
       continue;
     }
     if (code == 0) {  // end of line
@@ -115,15 +118,100 @@ bool DecodeRle(const std::vector<uint8_t>& src, bool rle4, uint64_t width,
       size_t bytes = rle4 ? (code + 1u) / 2 : code;
       size_t padded = bytes + (bytes & 1);
       if (src.size() - i < bytes) return false;
-      for (unsigned k = 0; k < code; ++k) {
-        uint8_t b = src[i + (rle4 ? k / 2 : k)];
-        put(rle4 ? ((k & 1) ? (b & 0x0F) : (b >> 4)) : b);
-      }
+      if (const uint64_t n = drawn(code)) run(y, x, n, nullptr, &src[i]);
+      x += code;
       i += std::min(padded, src.size() - i);
     }
   }
   return true;  // every row was ended; a missing end-of-bitmap is harmless
 }
+
+uint8_t RunIndex(const uint8_t* fill, const uint8_t* literal, bool rle4,
+                 uint64_t k) {
+  if (fill) return fill[k & 1];
+  if (!rle4) return literal[k];
+  return (k & 1) ? (literal[k / 2] & 0x0F) : (literal[k / 2] >> 4);
+}
+
+// Expands RLE8/RLE4 into one palette index per byte, rows top-down.
+// Pixels the stream never draws keep index 0. Without `out` the stream is
+// only checked.
+bool DecodeRle(const std::vector<uint8_t>& src, bool rle4, uint64_t width,
+               uint64_t height, std::vector<uint8_t>* out) {
+  if (out) out->assign(width * height, 0);
+  return WalkRle(src, rle4, width, height,
+                 [&](uint64_t y, uint64_t x, uint64_t n, const uint8_t* fill,
+                     const uint8_t* literal) {
+                   if (!out) return;
+                   uint8_t* row = out->data() + (height - 1 - y) * width + x;
+                   for (uint64_t k = 0; k < n; ++k)
+                     row[k] = RunIndex(fill, literal, rle4, k);
+                 });
+}
+
+// An RLE bitmap whose canvas would be out of proportion to its data: only
+// the runs are kept, in stream order, and the rows are made as they are
+// written, index 0 wherever no run draws. Memory follows the file, not the
+// size it states.
+class RleRuns : public ImageData {
+ public:
+  RleRuns(uint64_t width, uint64_t height) : width_(width), height_(height) {}
+  bool Load(const std::vector<uint8_t>& src, bool rle4) {
+    return WalkRle(
+        src, rle4, width_, height_,
+        [&](uint64_t y, uint64_t x, uint64_t n, const uint8_t* fill,
+            const uint8_t* literal) {
+          Run r{y, x, n, 0, {0, 0}};
+          if (fill) {
+            r.fill[0] = fill[0];
+            r.fill[1] = fill[1];
+            r.literal = kFill;
+          } else {
+            r.literal = indices_.size();
+            for (uint64_t k = 0; k < n; ++k)
+              indices_.push_back(RunIndex(nullptr, literal, rle4, k));
+          }
+          runs_.push_back(r);
+        });
+  }
+  bool Write(Sink& out) override {
+    std::vector<uint8_t> piece(size_t(std::min<uint64_t>(width_, 1 << 20)));
+    // Runs come bottom row first and left to right within a row.
+    size_t end = runs_.size();
+    for (uint64_t fy = height_; fy-- > 0;) {
+      size_t begin = end;
+      while (begin > 0 && runs_[begin - 1].y == fy) --begin;
+      size_t next = begin;
+      for (uint64_t at = 0; at < width_; at += piece.size()) {
+        const uint64_t size = std::min<uint64_t>(piece.size(), width_ - at);
+        std::fill(piece.begin(), piece.begin() + long(size), 0);
+        for (; next < end && runs_[next].x < at + size; ++next) {
+          const Run& r = runs_[next];
+          const uint64_t from = std::max(r.x, at);
+          const uint64_t to = std::min(r.x + r.count, at + size);
+          for (uint64_t px = from; px < to; ++px)
+            piece[px - at] = r.literal == kFill
+                                 ? r.fill[(px - r.x) & 1]
+                                 : indices_[r.literal + (px - r.x)];
+          if (r.x + r.count > at + size) break;  // goes on in the next piece
+        }
+        out.Write(piece.data(), size_t(size));
+      }
+      end = begin;
+    }
+    return true;
+  }
+
+ private:
+  static constexpr uint64_t kFill = ~uint64_t(0);
+  struct Run {
+    uint64_t y, x, count, literal;
+    uint8_t fill[2];
+  };
+  uint64_t width_, height_;
+  std::vector<Run> runs_;
+  std::vector<uint8_t> indices_;
+};
 
 // How the stored rows of an uncompressed bitmap become the rows written.
 struct BmpRows {
@@ -313,17 +401,29 @@ bool LoadBmpImpl(const std::string& path, const LoadOptions& opt,
   if (rle) {
     uint64_t decoded = 0;
     if (!raster::MulFits(w, ht, kMaxDecodedBytes, &decoded)) return false;
-    uint64_t len = fsize - off_bits;
+    // A stream that advances at least a pixel every 4 bytes and ends each
+    // row in 2 is all a canvas can use; bytes beyond are never read.
+    uint64_t len = std::min(fsize - off_bits, decoded * 4 + ht * 2 + 4);
     if (uint32_t stated = U32(f + 34); stated != 0 && stated < len)
       len = stated;
     std::vector<uint8_t> src(static_cast<size_t>(len));
     if (!file.ReadAt(off_bits, src.data(), src.size())) return false;
-    // A few bytes of RLE may describe a very large image: a damaged stream
-    // is refused before that image is allocated.
-    if (!DecodeRle(src, compression == kRle4, w, ht, nullptr)) return false;
-    pixels = TakePage(opt.buffers, size_t(decoded));
-    if (!DecodeRle(src, compression == kRle4, w, ht, &pixels)) return false;
+    const bool rle4 = compression == kRle4;
     out.bits_per_component = 8;
+    // Each 2 bytes draw at most 255 pixels: a canvas much larger than that
+    // is mostly the background, made as it is written, never held.
+    const uint64_t in_memory =
+        std::min(opt.max_decoded_in_memory, kMaxDecodedBytes);
+    if (decoded > in_memory || decoded > len * 256 + (uint64_t(1) << 20)) {
+      auto runs = std::make_unique<RleRuns>(w, ht);
+      if (!runs->Load(src, rle4)) return false;
+      out.data = std::move(runs);
+      return true;
+    }
+    // A damaged stream is refused before its canvas is allocated.
+    if (!DecodeRle(src, rle4, w, ht, nullptr)) return false;
+    pixels = TakePage(opt.buffers, size_t(decoded));
+    if (!DecodeRle(src, rle4, w, ht, &pixels)) return false;
     out.data = std::make_unique<BufferData>(std::move(pixels));
     return true;
   }

@@ -169,19 +169,24 @@ class IdatData : public ImageData {
   std::vector<Range> idat_;
 };
 
-// Data passed through is checked one row at a time (libpng keeps two more),
-// so its size is bounded by the row and by what the file can hold: deflate
-// expands at most about 1032 to 1, and a header claiming more rows than
-// that is forged.
-bool PassThroughFits(uint64_t row_bytes, uint64_t height,
-                     const std::vector<Range>& idat) {
+// What the IDAT chunks can inflate to: deflate expands at most about 1032
+// to 1, and a header claiming more rows than that is forged. Data passed
+// through is also checked one row at a time (libpng keeps two more), so
+// its row is bounded too.
+bool IdatCanHold(uint64_t row_bytes, uint64_t height,
+                 const std::vector<Range>& idat) {
   constexpr uint64_t kMaxInflateRatio = 1032;
   uint64_t compressed = 0;
   for (const Range& r : idat) compressed += r.length;
   uint64_t total = 0;
-  return row_bytes <= kMaxDecodedBytes / 3 &&
-         raster::MulFits(row_bytes, height, UINT64_MAX / 2, &total) &&
+  return raster::MulFits(row_bytes, height, UINT64_MAX / 2, &total) &&
          total <= (compressed + 64) * kMaxInflateRatio;
+}
+
+bool PassThroughFits(uint64_t row_bytes, uint64_t height,
+                     const std::vector<Range>& idat) {
+  return row_bytes <= kMaxDecodedBytes / 3 &&
+         IdatCanHold(row_bytes, height, idat);
 }
 
 // pHYs holds whole pixels per metre, so 72 dpi arrives as 72.009: snap to a
@@ -325,6 +330,13 @@ bool LoadPng(const std::string& path, const LoadOptions& opt,
     out = std::move(img);
     return true;
   }
+
+  // Decoded images are held whole: the same bound refuses a header whose
+  // rows the data cannot hold before their canvas is made (the stored rows'
+  // pixel bytes, at least what any layout, interlaced too, inflates to).
+  const uint64_t stored_row =
+      uint64_t(width) * uint64_t(png_get_channels(png, info)) * bit_depth / 8;
+  if (!IdatCanHold(stored_row, height, idat)) return false;
 
   Transforms t;
   t.scale_16 = bit_depth == 16;

@@ -73,7 +73,26 @@ class TiffSession : public LoaderCache {
  public:
   FileStamp stamp;
   TiffPtr tif;
+  uint64_t decoded = 0;  // stated bytes of the pages decoded so far
 };
+
+// The stated sample bytes of every page a file has decoded (the pages of a
+// build share one session) may not pass 4096 times the file's size, or
+// 16 MiB for a smaller file: many directories pointing at one strip
+// cannot make a few hundred bytes cost gigabytes. Pages passed through
+// cost nothing and are not counted.
+bool WithinDecodeBudget(const LoadOptions& opt, uint64_t file,
+                        uint64_t stated) {
+  constexpr uint64_t kMaxExpansion = 4096;
+  const uint64_t budget = std::max(
+      uint64_t(16) << 20, std::min(file, uint64_t(1) << 40) * kMaxExpansion);
+  TiffSession* session =
+      opt.cache ? dynamic_cast<TiffSession*>(opt.cache->get()) : nullptr;
+  const uint64_t spent = session ? session->decoded : 0;
+  if (stated > budget - std::min(spent, budget)) return false;
+  if (session) session->decoded = spent + stated;
+  return true;
+}
 
 // Opens the file or takes the cached handle, and moves to page `page`
 // (from 1). Sequential pages read the next directory instead of walking
@@ -912,6 +931,7 @@ bool LoadTiffImpl(const std::string& path, const LoadOptions& opt,
   if (TryFaxPassThrough(owned, pg, out)) return true;
   if (TryJpegPassThrough(tif, pg, out)) return true;
   if (!UncompressedCountsCover(tif, pg)) return false;
+  if (!WithinDecodeBudget(opt, file, (bits + 7) / 8)) return false;
   bool failed = false;
   if (DecodeExact(owned, path, pg, opt, out, &failed)) return true;
   if (failed) return false;

@@ -162,7 +162,7 @@ TEST_P(BmpLoad, FieldsAndBytes) {
 
 // A bitmap larger than may be held is read a row at a time when written:
 // the same facts, rows and soft mask as when it is held. RLE data, which
-// runs bottom-up and may skip rows, is still decoded whole.
+// runs bottom-up and may skip rows, keeps only its runs.
 TEST_P(BmpLoad, ReadAsWrittenBeyondTheHeldSize) {
   const BmpFixture f = GetParam().make();
   test::TempDir dir;
@@ -174,7 +174,7 @@ TEST_P(BmpLoad, ReadAsWrittenBeyondTheHeldSize) {
   opt.max_decoded_in_memory = 1;
   ASSERT_TRUE(LoadBmp(path, opt, streamed));
   const bool rle = f.compression == 1 || f.compression == 2;
-  EXPECT_EQ(streamed.data->Bytes() == nullptr, !rle);
+  EXPECT_EQ(streamed.data->Bytes(), nullptr);
   EXPECT_EQ(streamed.color_space, held.color_space);
   EXPECT_EQ(streamed.bits_per_component, held.bits_per_component);
   EXPECT_EQ(streamed.palette, held.palette);
@@ -324,15 +324,40 @@ TEST(BmpLoad, Rle8EscapesDeltaAndEarlyEnd) {
   test::TempDir dir;
   const std::string path = dir.File("rle.bmp");
   test::WriteFile(path, EncodeBmp(f));
-  LoadedImage img;
-  ASSERT_TRUE(LoadBmp(path, LoadOptions(), img));
-  EXPECT_EQ(img.bits_per_component, 8);
   const std::vector<uint8_t> want = {
       0, 0, 0, 0, 0, 0,  // never drawn
       0, 4, 4, 0, 0, 0,  // reached by the delta
       0, 0, 0, 0, 0, 0,  // skipped by the delta
       5, 5, 5, 1, 2, 7,  // bottom row
   };
+  for (const uint64_t in_memory : {kMaxDecodedBytes, uint64_t(1)}) {
+    LoadOptions opt;
+    opt.max_decoded_in_memory = in_memory;
+    LoadedImage img;
+    ASSERT_TRUE(LoadBmp(path, opt, img));
+    EXPECT_EQ(img.bits_per_component, 8);
+    EXPECT_EQ(img.data->Bytes() == nullptr, in_memory == 1);
+    EXPECT_EQ(test::StreamBytes(*img.data), want);
+  }
+}
+
+// A canvas far larger than its few bytes of runs can draw is never held:
+// the runs are kept and the background is made as the rows are written.
+TEST(BmpLoad, RleCanvasOutOfProportionKeepsOnlyItsRuns) {
+  BmpFixture f = Indexed(8, 2048, 1024, 8);
+  f.compression = 1;
+  // 3 x 5, delta to (1, 2), absolute 7 8 9, then end of bitmap.
+  f.raw_data = std::string(
+      "\x03\x05\x00\x02\x01\x02\x00\x03\x07\x08\x09\x00\x00\x01", 14);
+  test::TempDir dir;
+  const std::string path = dir.File("rle.bmp");
+  test::WriteFile(path, EncodeBmp(f));
+  LoadedImage img;
+  ASSERT_TRUE(LoadBmp(path, LoadOptions(), img));
+  EXPECT_EQ(img.data->Bytes(), nullptr);
+  std::vector<uint8_t> want(2048 * 1024, 0);
+  for (int x = 0; x < 3; ++x) want[1023 * 2048 + x] = 5;  // bottom row
+  for (int x = 0; x < 3; ++x) want[1021 * 2048 + 4 + x] = uint8_t(7 + x);
   EXPECT_EQ(test::StreamBytes(*img.data), want);
 }
 

@@ -626,6 +626,9 @@ std::vector<GifCase> GifCases() {
       {"offset_background", 25, 21, 3, 2, false, false, 5, -1},
       {"offset_transparent", 25, 21, 3, 2, true, false, 5, 7},
       {"frame_past_screen", 12, 10, 3, 2, false, false, 1, -1},
+      // Screens far larger than the frame are made as they are written.
+      {"large_screen", 1500, 800, 700, 300, true, false, 5, -1},
+      {"frame_past_large_screen", 1500, 800, 1490, 790, false, false, 1, 7},
   };
 }
 
@@ -682,6 +685,8 @@ TEST_P(GifLoad, FirstFrameOnScreen) {
   } else {
     EXPECT_TRUE(img.color_key.empty());
   }
+  EXPECT_EQ(img.data->Bytes() == nullptr,
+            size_t(c.screen_w) * c.screen_h > (size_t(1) << 20));
   const int fill = c.transparent >= 0 ? c.transparent : c.background;
   const std::string data = StreamOf(img);
   ASSERT_EQ(data.size(), size_t(c.screen_w) * c.screen_h);
@@ -776,6 +781,11 @@ std::vector<BadCase> BadCases() {
       {"png_interlaced_huge", LoadPng, PatchIhdr(png_il, 0x7FFFFFFF, 70000)});
   v.push_back({"png_zero_width", LoadPng, PatchIhdr(png, 0, 13)});
   v.push_back({"png_wider_than_data", LoadPng, PatchIhdr(png, 400, 13)});
+  // 23 x 30,966,784 16-bit grey pixels stated, a 12-byte IDAT: refused
+  // before the rows are allocated, not once they are.
+  v.push_back({"png_decoded_rows_beyond_idat", LoadPng,
+               ReadFile(QB_SOURCE_DIR "/fuzz/corpus/png/out-of-proportion/"
+                                      "tall-16-bit-grey-short-idat.png")});
   {
     std::string b = png;  // an IDAT byte flipped: CRC and stream break
     b[png.find("IDAT") + 10] ^= 0x55;

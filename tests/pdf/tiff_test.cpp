@@ -3,6 +3,7 @@
 // files that must be refused quietly.
 #include <gtest/gtest.h>
 #include <tiffio.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -1303,6 +1304,65 @@ TEST(TiffStreamed, DamagedDataFailsTheWrite) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   }
   EXPECT_GE(damaged, 8);
+}
+
+// Little-endian TIFF whose `pages` directories all state a w x h 8-bit
+// grey page held by one deflated strip of zeros, the same strip for each.
+std::string SharedStripTiff(int pages, uint32_t w, uint32_t h) {
+  const std::vector<uint8_t> zeros(size_t(w) * h, 0);
+  uLongf size = compressBound(uLong(zeros.size()));
+  std::string strip(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(strip.data()), &size, zeros.data(),
+            uLong(zeros.size()), 9);
+  strip.resize(size + (size & 1));
+  auto le = [](uint32_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += char(v >> (8 * i));
+    return out;
+  };
+  std::string out = "II*" + le(0, 1) + le(uint32_t(8 + strip.size()), 4);
+  out += strip;
+  for (int p = 0; p < pages; ++p) {
+    const uint32_t fields[][3] = {
+        {256, 4, w}, {257, 4, h}, {258, 3, 8},
+        {259, 3, 8}, {262, 3, 1}, {273, 4, 8},
+        {277, 3, 1}, {278, 4, h}, {279, 4, uint32_t(size)}};
+    std::string ifd = le(9, 2);
+    for (const auto& f : fields)
+      ifd += le(f[0], 2) + le(f[1], 2) + le(1, 4) + le(f[2], 4);
+    const size_t next = p + 1 < pages ? out.size() + ifd.size() + 4 : 0;
+    out += ifd + le(uint32_t(next), 4);
+  }
+  return out;
+}
+
+// Directories that share one strip cost the file's decode budget: 16 MiB
+// of stated samples for a file of a few kilobytes, across the pages a
+// build loads through one cache, each page alone otherwise.
+TEST(TiffLoad, DecodeBudgetPerFile) {
+  test::TempDir dir;
+  const std::string path = dir.File("shared.tif");
+  test::WriteFile(path, SharedStripTiff(20, 1024, 1024));  // 1 MiB a page
+  ASSERT_LT(test::ReadFile(path).size(), size_t(4096));
+  std::unique_ptr<LoaderCache> cache;
+  int loaded = 0;
+  for (int page = 1; page <= 20; ++page) {
+    LoadOptions opt;
+    opt.page = page;
+    opt.cache = &cache;
+    LoadedImage img;
+    if (!LoadTiff(path, opt, img)) break;
+    ++loaded;
+  }
+  EXPECT_EQ(loaded, 16);
+  LoadOptions alone;
+  alone.page = 20;
+  LoadedImage img;
+  EXPECT_TRUE(LoadTiff(path, alone, img));
+  // 362 bytes stating 256 MiB pages: refused before anything is read.
+  EXPECT_FALSE(LoadTiff(QB_SOURCE_DIR "/fuzz/corpus/tiff/out-of-proportion/"
+                                      "shared-strip-pages.tif",
+                        LoadOptions(), img));
 }
 
 }  // namespace

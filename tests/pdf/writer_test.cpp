@@ -640,7 +640,9 @@ TEST_F(WriterTest, OutputPermissions) {
     const std::vector<std::string> names = test::ListDir(dir_.path());
     ASSERT_EQ(names.size(), c.existing ? 2u : 1u);
     for (const std::string& name : names)
-      if (name != "out.pdf") EXPECT_EQ(ModeOf(dir_.File(name)), 0600u);
+      if (name != "out.pdf") {
+        EXPECT_EQ(ModeOf(dir_.File(name)), 0600u);
+      }
     PDF_end_page(p.get());
     PDF_close(p.get());
     PDF_delete(p);
