@@ -154,8 +154,10 @@ BandDeflateSink::BandDeflateSink(Sink& next, int level)
   next_.Write(kHeader, sizeof kHeader);
   const unsigned cores = std::thread::hardware_concurrency();
   const StartThread start = g_start_worker;
+  const unsigned count = cores >= 2 ? 2 : 1;
+  workers_.reserve(count);  // so that keeping a started thread cannot fail
   try {
-    for (unsigned i = cores >= 2 ? 2 : 1; i > 0; --i) {
+    for (unsigned i = count; i > 0; --i) {
       std::function<void()> work = [this] { Work(); };
       workers_.push_back(start ? start(std::move(work))
                                : std::thread(std::move(work)));

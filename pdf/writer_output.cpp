@@ -46,6 +46,8 @@ bool IsDeviceName(const std::string& name) {
 std::string WindowsTargetFault(const std::string& path) {
   size_t start = 0;
   std::string last;
+  // Only "." parts so far: the console puts one before a bare name.
+  bool leading = true;
   for (bool first = true; start <= path.size(); first = false) {
     size_t end = start;
     while (end < path.size() && !IsSeparator(path[end])) ++end;
@@ -54,13 +56,14 @@ std::string WindowsTargetFault(const std::string& path) {
     // "C:" alone, followed by a separator, is a drive's top folder.
     const bool drive = first && part.size() == 2 && colon == 1 &&
                        IsLetter(part[0]) && end < path.size();
-    if (colon == 1 && IsLetter(part[0]) && !drive)
+    if (leading && colon == 1 && IsLetter(part[0]) && !drive)
       return path + " is relative to the current folder of drive " +
              part.substr(0, 2) + "; give the folder after the drive letter (" +
              part.substr(0, 2) + "\\...).";
     if (colon != std::string::npos && !drive)
       return path + " holds a ':', which Windows file names cannot hold.";
     last = part;
+    leading = leading && part == ".";
     start = end + 1;
   }
   if (IsDeviceName(last))

@@ -783,9 +783,10 @@ std::vector<BadCase> BadCases() {
   v.push_back({"png_wider_than_data", LoadPng, PatchIhdr(png, 400, 13)});
   // 23 x 30,966,784 16-bit grey pixels stated, a 12-byte IDAT: refused
   // before the rows are allocated, not once they are.
-  v.push_back({"png_decoded_rows_beyond_idat", LoadPng,
-               ReadFile(QB_SOURCE_DIR "/fuzz/corpus/png/out-of-proportion/"
-                                      "tall-16-bit-grey-short-idat.png")});
+  v.push_back(
+      {"png_decoded_rows_beyond_idat", LoadPng,
+       test::ReadFile(QB_SOURCE_DIR "/fuzz/corpus/png/out-of-proportion/"
+                                    "tall-16-bit-grey-short-idat.png")});
   {
     std::string b = png;  // an IDAT byte flipped: CRC and stream break
     b[png.find("IDAT") + 10] ^= 0x55;
