@@ -10,6 +10,9 @@ namespace qb::cli {
 
 namespace {
 
+// The shard is taken from 32 bits of the hash.
+constexpr uint64_t kMostShards = 0xffffffffull;
+
 // The length of the well-formed UTF-8 sequence at `at`, 0 when there is
 // none (a stray byte, an overlong form, a surrogate, beyond U+10FFFF).
 size_t Utf8Length(const std::string& text, size_t at) {
@@ -61,7 +64,8 @@ std::optional<Shard> ParseShard(const std::string& text) {
   const std::string k = text.substr(0, slash), n = text.substr(slash + 1);
   if (!AllDigits(k) || !AllDigits(n)) return std::nullopt;
   Shard shard{std::stoull(k), std::stoull(n)};
-  if (shard.index < 1 || shard.index > shard.count) return std::nullopt;
+  if (shard.index < 1 || shard.index > shard.count || shard.count > kMostShards)
+    return std::nullopt;
   return shard;
 }
 
@@ -75,7 +79,9 @@ uint64_t ShardHash(const std::string& path) {
 }
 
 bool InShard(const std::string& path, const Shard& shard) {
-  return ShardHash(path) % shard.count == shard.index - 1;
+  // FNV's low bits follow only the low bits of each byte (p1 and p5 would
+  // always share a shard of an even count); its high bits are well mixed.
+  return (ShardHash(path) >> 32) % shard.count == shard.index - 1;
 }
 
 std::vector<std::string> SplitList(const std::string& bytes, bool nul) {

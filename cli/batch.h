@@ -16,12 +16,13 @@ struct Shard {
   uint64_t count = 1;
 };
 
-// "K/N" with 1 <= K <= N, decimal digits only.
+// "K/N" with 1 <= K <= N < 2^32, decimal digits only.
 std::optional<Shard> ParseShard(const std::string& text);
 
 // FNV-1a, 64 bits, over the bytes of the path as given: the same on every
 // machine, platform and run.
 uint64_t ShardHash(const std::string& path);
+// The hash's upper 32 bits modulo N give the shard, counted from 0.
 bool InShard(const std::string& path, const Shard& shard);
 
 // The names of a list, one per line (a line's closing "\r" dropped, blank

@@ -101,9 +101,7 @@ ReportingUi::ReportingUi(BuildUi& inner, const ConversionSettings& settings,
       settings_(settings),
       list_(list),
       given_(std::move(given)),
-      report_(report) {
-  AdvanceToChecked();
-}
+      report_(report) {}
 
 bool ReportingUi::AllToOne() const {
   return settings_.build_type == BuildType::all_to_one;
@@ -186,8 +184,8 @@ void ReportingUi::Finish() {
   }
   held_.clear();
   if (notes_.empty()) notes_ = "the run ended before this source";
-  for (; row_ < list_.ItemCount(); ++row_, AdvanceToChecked())
-    if (list_.IsItemChecked(row_)) report_.Write(LineFor(row_, "failed"));
+  for (AdvanceToChecked(); row_ < list_.ItemCount(); ++row_, AdvanceToChecked())
+    report_.Write(LineFor(row_, "failed"));
 }
 
 void ReportingUi::ShowMessage(const std::string& text,
@@ -226,6 +224,9 @@ std::optional<std::string> ReportingUi::AskNewFileName() {
 }
 
 void ReportingUi::ReportBuildStart(int total) {
+  // Rows skipped since this object was made are no longer checked.
+  row_ = 0;
+  AdvanceToChecked();
   row_start_ = Clock::now();
   inner_.ReportBuildStart(total);
 }

@@ -2,17 +2,27 @@
 // job runner interrupted and run again.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/batch.h"
 #include "cli/batch_report.h"
 #include "cli/cli_fixture.h"
 #include "support/engine_fixtures.h"
+#include "support/fixtures_bmp_tiff.h"
 #include "support/pdf_json.h"
 #include "support/test_support.h"
 
@@ -37,28 +47,37 @@ TEST(BatchTest, ShardHashIsFnv1a64) {
 }
 
 TEST(BatchTest, ShardsSplitAnyListIntoDisjointParts) {
-  Texts names;
+  Texts numbered, same_low_bits;
   for (int i = 0; i < 100; ++i)
-    names.push_back("scans/box " + std::to_string(i / 10) + "/p" +
-                    std::to_string(i) + ".tif");
-  for (uint64_t n : {1, 3, 7}) {
-    SCOPED_TRACE(n);
-    std::map<std::string, int> shards_of;
-    size_t largest = 0;
-    for (uint64_t k = 1; k <= n; ++k) {
-      size_t size = 0;
-      for (const std::string& name : names) {
-        if (!cli::InShard(name, {k, n})) continue;
-        ++shards_of[name];
-        ++size;
+    numbered.push_back("scans/box " + std::to_string(i / 10) + "/p" +
+                       std::to_string(i) + ".tif");
+  // '1', '5' and '9' share their low bits, which a hash taken modulo a
+  // power of two would put into one shard.
+  for (const char* a = "159"; *a; ++a)
+    for (const char* b = "159"; *b; ++b)
+      for (const char* c = "159"; *c; ++c)
+        for (const char* d = "159"; *d; ++d)
+          same_low_bits.push_back(std::string("scan") + *a + *b + *c + *d +
+                                  ".tif");
+  for (const Texts& names : {numbered, same_low_bits}) {
+    for (uint64_t n : {1, 3, 4, 7}) {
+      SCOPED_TRACE(names[0] + " " + std::to_string(n));
+      std::map<std::string, int> shards_of;
+      size_t largest = 0;
+      for (uint64_t k = 1; k <= n; ++k) {
+        size_t size = 0;
+        for (const std::string& name : names) {
+          if (!cli::InShard(name, {k, n})) continue;
+          ++shards_of[name];
+          ++size;
+        }
+        largest = std::max(largest, size);
       }
-      largest = std::max(largest, size);
-    }
-    EXPECT_EQ(shards_of.size(), names.size());
-    for (const auto& [name, count] : shards_of) EXPECT_EQ(count, 1) << name;
-    // Not everything in one shard.
-    if (n > 1) {
-      EXPECT_LT(largest, names.size() * 2 / n);
+      EXPECT_EQ(shards_of.size(), names.size());
+      for (const auto& [name, count] : shards_of) EXPECT_EQ(count, 1) << name;
+      if (n > 1) {
+        EXPECT_LT(largest, names.size() * 2 / n);
+      }
     }
   }
 }
@@ -340,45 +359,86 @@ TEST_F(BatchCliTest, ShardsOfTheProgramFollowNamesNotOrder) {
   EXPECT_EQ(all.size(), names.size());
 }
 
-// GNU parallel runs four shards two at a time and is stopped once the first
-// is done, the second killed in its course; the same run again with
-// --skip-existing completes the set.
+#ifndef _WIN32
+// The PDFs in a folder, without temporary files.
+std::set<std::string> PdfsIn(const std::string& folder) {
+  std::set<std::string> pdfs;
+  if (!fs::exists(folder)) return pdfs;
+  for (const std::string& name : test::ListDir(folder))
+    if (name[0] != '.') pdfs.insert(name);
+  return pdfs;
+}
+
+bool WritingOne(const std::string& folder) {
+  for (const std::string& name : test::ListDir(folder))
+    if (name.find(".qbtmp-") != std::string::npos) return true;
+  return false;
+}
+
+// GNU parallel runs two shards at once and is killed, with its jobs, once
+// some PDFs are done while another is being written; the same run again
+// with --skip-existing completes the set.
 TEST_F(BatchCliTest, ParallelRunInterruptedAndResumed) {
   ASSERT_TRUE(test::HaveTool("parallel")) << "scripts/setup installs it";
+  // One noisy image under many names keeps the jobs busy a while.
+  test::BmpFixture noisy;
+  noisy.width = noisy.height = 400;
+  noisy.raw_data = test::Noise(400 * 400 * 3, 7);
+  test::WriteFile(In("s.bmp"), test::EncodeBmp(noisy));
   std::string list;
   for (int i = 0; i < 200; ++i) {
-    const std::string name = "in/s" + std::to_string(i) + ".png";
-    test::WriteTestPng(dir_.File(name), 16 + i % 7, 16);
+    const std::string name = "in/s" + std::to_string(i) + ".bmp";
+    fs::create_hard_link(In("s.bmp"), dir_.File(name));
     list += name + "\n";
   }
   test::WriteFile(dir_.File("list"), list);
-  // parallel's own options, then the command it runs for each shard.
-  auto run = [&](const std::string& parallel_options) {
-    return test::RunCommand(
-        "cd " + test::ShellQuote(dir_.path()) +
-        " && parallel --will-cite -j2 " + parallel_options + " " +
-        test::ShellQuote(QB_CLI_PATH) +
-        " --quiet --skip-existing --out-dir out --report report.jsonl"
-        " --from-file list --shard {}/4 ::: 1 2 3 4");
-  };
-  test::CommandResult first = run("--halt now,done=1");
-  const size_t after_first = test::ListDir(dir_.File("out")).size();
-  EXPECT_LT(after_first, 200u) << first.err;
-  EXPECT_GT(after_first, 0u) << first.err;
-  test::CommandResult second = run("");
-  EXPECT_EQ(second.exit_code, 0) << second.err;
+  const std::string out = dir_.File("out");
+  const std::string run =
+      "cd " + test::ShellQuote(dir_.path()) + " && parallel --will-cite -j2 " +
+      test::ShellQuote(QB_CLI_PATH) +
+      " --quiet --skip-existing --out-dir out --report report.jsonl"
+      " --from-file list --shard {}/2 ::: 1 2";
 
+  pid_t pid = fork();
+  ASSERT_NE(pid, -1);
+  if (pid == 0) {
+    setsid();  // a process group of its own, jobs included
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    execl("/bin/sh", "sh", "-c", run.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  bool midway = false;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!midway && std::chrono::steady_clock::now() < deadline) {
+    midway = fs::exists(out) && PdfsIn(out).size() >= 40 && WritingOne(out);
+    if (!midway) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  kill(-pid, midway ? SIGTERM : SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  // The jobs end by their own handlers, after the shell.
+  while (kill(-pid, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(midway) << "the run was not caught half-way";
+  const size_t after_first = PdfsIn(out).size();
+  EXPECT_LT(after_first, 200u);
+  EXPECT_FALSE(WritingOne(out)) << "a killed job leaves no temporary file";
+
+  test::CommandResult second = test::RunCommand(run);
   std::map<std::string, int> converted, skipped;
   for (const test::Json& line : ReadReport(dir_.File("report.jsonl"))) {
     const std::string& status = line["status"].text;
-    ASSERT_TRUE(status == "converted" || status == "skipped") << status;
+    ASSERT_TRUE(status == "converted" || status == "skipped")
+        << line["source"].text << ": " << line["message"].text;
     ++(status == "converted" ? converted : skipped)[line["source"].text];
   }
-  std::set<std::string> pdfs;
-  for (const std::string& pdf : test::ListDir(dir_.File("out")))
-    pdfs.insert(pdf);
+  const std::set<std::string> pdfs = PdfsIn(out);
   for (int i = 0; i < 200; ++i) {
-    const std::string source = "in/s" + std::to_string(i) + ".png";
+    const std::string source = "in/s" + std::to_string(i) + ".bmp";
     EXPECT_TRUE(pdfs.count("s" + std::to_string(i) + ".pdf")) << source;
     EXPECT_LE(converted[source], 1) << source << " converted twice";
     // A PDF made the moment before the kill may have missed its line; the
@@ -391,6 +451,8 @@ TEST_F(BatchCliTest, ParallelRunInterruptedAndResumed) {
         test::ExaminePdf(dir_.File("out/s" + std::to_string(i) + ".pdf"))
             .clean);
 }
+
+#endif
 
 }  // namespace
 }  // namespace qb
