@@ -234,28 +234,29 @@ TEST_F(BatchCliTest, SkipExistingKeepsPdfsAndReportsThem) {
   test::WriteTestPng(In("a.png"), 8, 8);
   test::WriteTestJpeg(In("b.jpg"), 8, 8);
   test::WriteTestPng(In("c.png"), 8, 8);
-  // Not a PDF, so a replacement would show.
-  test::WriteFile(In("b.pdf"), "kept");
+  // Not a PDF, so a replacement would show; the first row, so the report
+  // must not take the next row's result for it.
+  test::WriteFile(In("a.pdf"), "kept");
   for (const std::string& args :
        {std::string("in"), std::string("in/a.png in/b.jpg in/c.png")}) {
     SCOPED_TRACE(args);
-    fs::remove(In("a.pdf"));
+    fs::remove(In("b.pdf"));
     fs::remove(In("c.pdf"));
     fs::remove(dir_.File("r.jsonl"));
     test::CommandResult r = Cli("--skip-existing --report r.jsonl " + args);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.err.find("1 skipped"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("Overwrite"), std::string::npos) << r.err;
-    EXPECT_EQ(test::ReadFile(In("b.pdf")), "kept");
-    EXPECT_EQ(test::ExaminePdf(In("a.pdf")).pages.size(), 1u);
+    EXPECT_EQ(test::ReadFile(In("a.pdf")), "kept");
+    EXPECT_EQ(test::ExaminePdf(In("b.pdf")).pages.size(), 1u);
     EXPECT_EQ(test::ExaminePdf(In("c.pdf")).pages.size(), 1u);
     std::map<std::string, std::string> status;
     for (const test::Json& line : ReadReport(dir_.File("r.jsonl")))
       status[fs::path(line["source"].text).filename().string()] =
           line["status"].text;
     EXPECT_EQ(status,
-              (std::map<std::string, std::string>{{"a.png", "converted"},
-                                                  {"b.jpg", "skipped"},
+              (std::map<std::string, std::string>{{"a.png", "skipped"},
+                                                  {"b.jpg", "converted"},
                                                   {"c.png", "converted"}}));
   }
   // Everything there: nothing to do, and that is no failure.
