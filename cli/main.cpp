@@ -1,10 +1,10 @@
 // The console front end: fills the settings record and a source list from
 // the command line, then runs the same build as the Build button.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <map>
+#include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -55,23 +55,35 @@ void SayNameLost(const std::string& name) {
                name.c_str());
 }
 
-// In --out-dir, two sources whose PDFs would have one name: the text that
-// says so, before anything is written. Each source with the label it is
-// named by.
-std::string FindTargetClash(
-    const qb::ConversionSettings& settings,
-    const std::vector<std::pair<std::string, std::string>>& sources) {
-  std::map<std::string, std::string> labels;  // target key -> label
-  for (const auto& [label, source] : sources) {
+// A source: the label it is named by, and its path.
+using SourceAt = std::function<std::pair<std::string, std::string>(size_t)>;
+
+// In --out-dir, the first two of `count` sources whose PDFs would have one
+// name: the text that says so, before anything is written. The names are
+// sorted, not mapped, to keep a whole list's in little memory.
+std::string FindTargetClash(const qb::ConversionSettings& settings,
+                            size_t count, const SourceAt& source_at) {
+  std::vector<std::pair<std::string, size_t>> keys;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string source = source_at(i).second;
     if (!qb::cli::IsBuiltType(qb::FileExtension(qb::BaseName(source))))
       continue;
-    const std::string target = qb::OneToOneTarget(settings, source);
-    auto [it, added] = labels.emplace(qb::FileNameKey(target), label);
-    if (!added)
-      return it->second + " and " + label + " would both be written to " +
-             target;
+    keys.emplace_back(qb::FileNameKey(qb::OneToOneTarget(settings, source)), i);
   }
-  return std::string();
+  std::sort(keys.begin(), keys.end());
+  // Of the clashes, the one whose later source comes first.
+  size_t first = count, second = count;
+  for (size_t k = 1; k < keys.size(); ++k) {
+    if (keys[k].first == keys[k - 1].first && keys[k].second < second &&
+        (k < 2 || keys[k - 2].first != keys[k].first)) {
+      first = keys[k - 1].second;
+      second = keys[k].second;
+    }
+  }
+  if (second == count) return std::string();
+  const auto [label, source] = source_at(second);
+  return source_at(first).first + " and " + label +
+         " would both be written to " + qb::OneToOneTarget(settings, source);
 }
 
 bool IntoOutDir(const qb::ConversionSettings& settings) {
@@ -85,12 +97,11 @@ std::string FindClashBeforeShard(const qb::cli::CliOptions& options,
                                  const qb::ConversionSettings& settings,
                                  const std::vector<std::string>& names) {
   if (!options.shard || !IntoOutDir(settings)) return std::string();
-  std::vector<std::pair<std::string, std::string>> sources;
-  for (const std::string& name : names) {
-    sources.emplace_back(name, std::string(1, qb::kPathSeparator) +
-                                   qb::PathText(qb::FsPath(name).filename()));
-  }
-  return FindTargetClash(settings, sources);
+  return FindTargetClash(settings, names.size(), [&](size_t i) {
+    return std::make_pair(names[i],
+                          std::string(1, qb::kPathSeparator) +
+                              qb::PathText(qb::FsPath(names[i]).filename()));
+  });
 }
 
 bool InShard(const qb::cli::CliOptions& options, const std::string& name) {
@@ -155,13 +166,13 @@ std::string FillList(const qb::cli::CliOptions& options,
 
 std::string FindTargetClash(const qb::ConversionSettings& settings,
                             const qb::SourceList& list) {
-  std::vector<std::pair<std::string, std::string>> sources;
-  for (int row = 0; row < list.ItemCount(); ++row) {
-    if (!list.IsItemChecked(row)) continue;
-    const std::string source = qb::SourcePath(list, row);
-    sources.emplace_back(source, source);
-  }
-  return FindTargetClash(settings, sources);
+  std::vector<int> rows;
+  for (int row = 0; row < list.ItemCount(); ++row)
+    if (list.IsItemChecked(row)) rows.push_back(row);
+  return FindTargetClash(settings, rows.size(), [&](size_t i) {
+    const std::string source = qb::SourcePath(list, rows[i]);
+    return std::make_pair(source, source);
+  });
 }
 
 // --skip-existing: the rows whose PDF exists, taken out of the run.

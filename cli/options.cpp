@@ -18,6 +18,7 @@ namespace qb::cli {
 const char kUsage[] =
     "Usage: quillbay [OPTIONS] FOLDER\n"
     "       quillbay [OPTIONS] FILE...\n"
+    "       quillbay [OPTIONS] --from-file LIST\n"
     "Turns jpg, bmp, gif, tif and png images into PDF: one PDF per image\n"
     "beside its source unless told otherwise. FILEs may come from several\n"
     "folders; -o puts them into one PDF in the order given.\n"
