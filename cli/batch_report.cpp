@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "cli/batch.h"
+#include "engine/build.h"
 #include "engine/naming.h"
 #include "files/native_path.h"
 
@@ -14,7 +15,6 @@ namespace qb::cli {
 
 namespace {
 
-constexpr char kBuildOk[] = "Build Ok.";
 constexpr size_t kLineBuffer = 1 << 16;
 // Enough for the page tree of some hundred thousand pages.
 constexpr uint64_t kTreeWindow = 1 << 20;
