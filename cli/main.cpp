@@ -1,12 +1,17 @@
 // The console front end: fills the settings record and a source list from
 // the command line, then runs the same build as the Build button.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <map>
-#include <set>
+#include <functional>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
+#include "cli/batch.h"
+#include "cli/batch_report.h"
 #include "cli/console_ui.h"
 #include "cli/interrupt.h"
 #include "cli/options.h"
@@ -32,6 +37,11 @@ int UsageError(const std::string& why) {
   return kExitUsage;
 }
 
+int ReportFailed(const std::string& path) {
+  std::fprintf(stderr, "quillbay: cannot write the report %s\n", path.c_str());
+  return 1;
+}
+
 bool IsFolder(const std::string& path) {
   std::error_code ec;
   return fs::is_directory(qb::FsPath(path), ec);
@@ -46,13 +56,70 @@ void SayNameLost(const std::string& name) {
                qb::cli::Printable(name).c_str());
 }
 
+// A source: the label it is named by, and its path.
+using SourceAt = std::function<std::pair<std::string, std::string>(size_t)>;
+
+// In --out-dir, the first two of `count` sources whose PDFs would have one
+// name: the text that says so, before anything is written. The names are
+// sorted, not mapped, to keep a whole list's in little memory.
+std::string FindTargetClash(const qb::ConversionSettings& settings,
+                            size_t count, const SourceAt& source_at) {
+  std::vector<std::pair<std::string, size_t>> keys;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string source = source_at(i).second;
+    if (!qb::cli::IsBuiltType(qb::FileExtension(qb::BaseName(source))))
+      continue;
+    keys.emplace_back(qb::FileNameKey(qb::OneToOneTarget(settings, source)), i);
+  }
+  std::sort(keys.begin(), keys.end());
+  // Of the clashes, the one whose later source comes first.
+  size_t first = count, second = count;
+  for (size_t k = 1; k < keys.size(); ++k) {
+    if (keys[k].first == keys[k - 1].first && keys[k].second < second &&
+        (k < 2 || keys[k - 2].first != keys[k].first)) {
+      first = keys[k - 1].second;
+      second = keys[k].second;
+    }
+  }
+  if (second == count) return std::string();
+  const auto [label, source] = source_at(second);
+  return source_at(first).first + " and " + label +
+         " would both be written to " + qb::OneToOneTarget(settings, source);
+}
+
+bool IntoOutDir(const qb::ConversionSettings& settings) {
+  return settings.build_type == qb::BuildType::one_to_one &&
+         settings.one_to_one_location == qb::OutputLocation::custom_folder;
+}
+
+// A shard sees only its own sources, so clashes with the others' are
+// looked for among all names, as given, before the split.
+std::string FindClashBeforeShard(const qb::cli::CliOptions& options,
+                                 const qb::ConversionSettings& settings,
+                                 const std::vector<std::string>& names) {
+  if (!options.shard || !IntoOutDir(settings)) return std::string();
+  return FindTargetClash(settings, names.size(), [&](size_t i) {
+    return std::make_pair(names[i],
+                          std::string(1, qb::kPathSeparator) +
+                              qb::PathText(qb::FsPath(names[i]).filename()));
+  });
+}
+
+bool InShard(const qb::cli::CliOptions& options, const std::string& name) {
+  return !options.shard || qb::cli::InShard(name, *options.shard);
+}
+
 // Fills the list from the inputs: the images of one folder, or files from
-// anywhere in the order given, each row with its own folder. An error text
+// anywhere in the order given, each row with its own folder; `given` gets
+// each row's source as named. A shard keeps only its part. An error text
 // when they cannot be built.
 std::string FillList(const qb::cli::CliOptions& options,
-                     qb::MemorySourceList& list) {
-  const std::vector<std::string>& inputs = options.inputs;
-  if (inputs.size() == 1 && IsFolder(inputs[0])) {
+                     const qb::ConversionSettings& settings,
+                     const std::vector<std::string>& inputs,
+                     qb::MemorySourceList& list,
+                     std::vector<std::string>& given) {
+  const bool from_list = !options.from_file.empty();
+  if (!from_list && inputs.size() == 1 && IsFolder(inputs[0])) {
     std::vector<qb::FolderEntry> entries = qb::ListFolderEntries(inputs[0]);
     size_t listed = entries.size();
     qb::ApplyTypeFilter(entries, options.types);
@@ -61,48 +128,70 @@ std::string FillList(const qb::cli::CliOptions& options,
       std::fprintf(stderr, "quillbay: %s other files left out\n",
                    std::to_string(listed - entries.size()).c_str());
     }
+    std::vector<std::string> names;
+    for (const qb::FolderEntry& e : entries) names.push_back(e.name);
+    if (std::string clash = FindClashBeforeShard(options, settings, names);
+        !clash.empty())
+      return clash;
     list.SetFolder(inputs[0]);
     for (const qb::FolderEntry& e : entries) {
-      if (e.exact_name)
+      if (!InShard(options, e.name)) continue;
+      if (e.exact_name) {
         list.AddRow(e.name);
-      else
+        given.push_back(qb::SourcePath(list, list.ItemCount() - 1));
+      } else {
         SayNameLost(e.name);
+      }
     }
     return std::string();
   }
-  for (size_t i = 0; i < inputs.size(); ++i) {
-    if (IsFolder(inputs[i]))
-      return "a FOLDER must be the only argument: " + inputs[i];
+  if (std::string clash = FindClashBeforeShard(options, settings, inputs);
+      !clash.empty())
+    return clash;
+  for (const std::string& input : inputs) {
+    if (!InShard(options, input)) continue;
+    if (IsFolder(input))
+      return from_list ? "a folder in the list: " + input
+                       : "a FOLDER must be the only argument: " + input;
     std::error_code ec;
-    const fs::path path = qb::FsPath(inputs[i]);
-    if (!fs::is_regular_file(path, ec)) return "no such file: " + inputs[i];
+    const fs::path path = qb::FsPath(input);
+    if (!fs::is_regular_file(path, ec)) return "no such file: " + input;
     const fs::path full = fs::absolute(path, ec).lexically_normal();
     const std::string folder = qb::PathText(full.parent_path());
-    if (i == 0) list.SetFolder(folder);
+    if (list.ItemCount() == 0) list.SetFolder(folder);
     list.AddRowIn(folder, qb::PathText(full.filename()));
+    given.push_back(input);
   }
   return std::string();
 }
 
-// In --out-dir, two sources whose PDFs would have one name: the text that
-// says so, before anything is written.
 std::string FindTargetClash(const qb::ConversionSettings& settings,
                             const qb::SourceList& list) {
-  static const std::set<std::string> kBuilt = {"jpg", "bmp", "gif", "tif",
-                                               "png"};
-  std::map<std::string, std::string> sources;  // target key -> source
+  std::vector<int> rows;
+  for (int row = 0; row < list.ItemCount(); ++row)
+    if (list.IsItemChecked(row)) rows.push_back(row);
+  return FindTargetClash(settings, rows.size(), [&](size_t i) {
+    const std::string source = qb::SourcePath(list, rows[i]);
+    return std::make_pair(source, source);
+  });
+}
+
+// --skip-existing: the rows whose PDF exists, taken out of the run.
+std::vector<int> SkipExisting(const qb::ConversionSettings& settings,
+                              qb::MemorySourceList& list) {
+  std::vector<int> skipped;
   for (int row = 0; row < list.ItemCount(); ++row) {
-    if (!list.IsItemChecked(row) ||
-        !kBuilt.count(qb::FileExtension(list.ItemFileName(row))))
+    if (!qb::cli::IsBuiltType(qb::FileExtension(list.ItemFileName(row))))
       continue;
-    const std::string source = qb::SourcePath(list, row);
-    const std::string target = qb::OneToOneTarget(settings, source);
-    auto [it, added] = sources.emplace(qb::FileNameKey(target), source);
-    if (!added)
-      return it->second + " and " + source + " would both be written to " +
-             target;
+    std::error_code ec;
+    const std::string target =
+        qb::OneToOneTarget(settings, qb::SourcePath(list, row));
+    if (fs::is_regular_file(qb::FsPath(target), ec)) {
+      list.SetItemChecked(row, false);
+      skipped.push_back(row);
+    }
   }
-  return std::string();
+  return skipped;
 }
 
 // The --out-dir folder and its parents, made before the build so that a
@@ -137,31 +226,59 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  if (options.inputs.empty()) {
+  if (options.inputs.empty() && options.from_file.empty()) {
     settings.ClearSecrets();
     std::fputs(qb::cli::kUsage, stderr);
     return kExitUsage;
   }
 
+  std::vector<std::string> inputs = options.inputs;
+  std::string error;
+  if (!options.from_file.empty())
+    error = qb::cli::ReadList(options.from_file, options.nul_separated, inputs);
   qb::MemorySourceList list;
-  std::string error = FillList(options, list);
-  if (error.empty() && settings.build_type == qb::BuildType::one_to_one &&
-      settings.one_to_one_location == qb::OutputLocation::custom_folder)
+  std::vector<std::string> given;
+  if (error.empty()) error = FillList(options, settings, inputs, list, given);
+  if (error.empty() && IntoOutDir(settings))
     error = FindTargetClash(settings, list);
+  qb::cli::ReportFile report;
+  if (error.empty() && !options.report.empty())
+    error = report.Open(options.report);
   if (!error.empty()) return UsageError(error);
 
-  if (settings.build_type == qb::BuildType::one_to_one &&
-      settings.one_to_one_location == qb::OutputLocation::custom_folder &&
-      !MakeOutDir(settings.one_to_one_folder)) {
+  qb::cli::ConsoleUiOptions ui_options;
+  // A list read from standard input leaves nobody there to answer.
+  ui_options.interactive = qb::cli::IsTerminal(0) && options.from_file != "-";
+  ui_options.keep_going = options.keep_going;
+  ui_options.progress = !options.quiet && qb::cli::IsTerminal(2);
+  qb::cli::ConsoleUi console(ui_options);
+  std::optional<qb::cli::ReportingUi> reporting;
+  if (!options.report.empty())
+    reporting.emplace(console, settings, list, given, report);
+  qb::BuildUi& ui = reporting ? static_cast<qb::BuildUi&>(*reporting)
+                              : static_cast<qb::BuildUi&>(console);
+
+  if (options.skip_existing) {
+    const std::vector<int> skipped = SkipExisting(settings, list);
+    if (reporting)
+      for (int row : skipped) reporting->ReportSkipped(row);
+    if (!skipped.empty() && !options.quiet)
+      std::fprintf(stderr, "quillbay: %zu skipped: their PDFs exist\n",
+                   skipped.size());
+  }
+  // A batch's share may be empty, or done already: nothing failed.
+  const bool batch =
+      options.skip_existing || options.shard || !options.from_file.empty();
+  if (batch && list.CheckedItemCount() == 0) {
+    settings.ClearSecrets();
+    if (!options.quiet) std::fputs("quillbay: nothing to build\n", stderr);
+    return report.ok() ? 0 : ReportFailed(options.report);
+  }
+
+  if (IntoOutDir(settings) && !MakeOutDir(settings.one_to_one_folder)) {
     settings.ClearSecrets();
     return 1;
   }
-
-  qb::cli::ConsoleUiOptions ui_options;
-  ui_options.interactive = qb::cli::IsTerminal(0);
-  ui_options.keep_going = options.keep_going;
-  ui_options.progress = !options.quiet && qb::cli::IsTerminal(2);
-  qb::cli::ConsoleUi ui(ui_options);
 
   qb::RunOutcome outcome;
   try {
@@ -172,5 +289,7 @@ int main(int argc, char** argv) {
     throw;
   }
   settings.ClearSecrets();
+  if (reporting) reporting->Finish();
+  if (!report.ok()) return ReportFailed(options.report);
   return outcome.finished ? 0 : 1;
 }

@@ -19,6 +19,7 @@ namespace qb::cli {
 const char kUsage[] =
     "Usage: quillbay [OPTIONS] FOLDER\n"
     "       quillbay [OPTIONS] FILE...\n"
+    "       quillbay [OPTIONS] --from-file LIST\n"
     "Turns jpg, bmp, gif, tif and png images into PDF: one PDF per image\n"
     "beside its source unless told otherwise. FILEs may come from several\n"
     "folders; -o puts them into one PDF in the order given.\n"
@@ -30,6 +31,7 @@ const char kUsage[] =
     "refused\n"
     "  -o, --output PATH        all images into the one PDF PATH\n"
     "  --overwrite              replace existing PDF files without asking\n"
+    "  --skip-existing          keep a PDF that exists and skip its image\n"
     "Listing a folder:\n"
     "  --types LIST             comma list of jpg,bmp,gif,tif,png (default "
     "all)\n"
@@ -57,6 +59,14 @@ const char kUsage[] =
     "  --page-mode none|bookmarks|thumbnails|fullscreen\n"
     "  --hide-toolbar --hide-menubar --hide-window-ui --display-doc-title\n"
     "  --fit window|width|height|visible|visible-width|visible-height\n"
+    "Batches:\n"
+    "  --from-file LIST         the images named in LIST, one per line\n"
+    "                           ('-' reads standard input)\n"
+    "  -0, --null               LIST names end with NUL, not line ends\n"
+    "  --shard K/N              only part K of N of the images, split by a\n"
+    "                           hash of each name as given\n"
+    "  --report FILE            one JSON line per image appended to FILE\n"
+    "                           ('-' standard output)\n"
     "Run:\n"
     "  --keep-going             answer Yes to \"continue?\" when not on a "
     "terminal\n"
@@ -109,6 +119,20 @@ bool ReadPasswordFile(const std::string& path, std::string& out) {
   std::fclose(f);
   if (!out.empty() && out.back() == '\r') out.pop_back();
   return true;
+}
+
+// The batch options among themselves and with the rest.
+std::string CheckBatchOptions(const CliOptions& options, bool all_to_one,
+                              bool overwrite) {
+  if (options.skip_existing && all_to_one)
+    return "--skip-existing keeps one PDF per image: not with -o";
+  if (options.skip_existing && overwrite)
+    return "--skip-existing and --overwrite exclude each other";
+  if (options.nul_separated && options.from_file.empty())
+    return "-0 needs --from-file";
+  if (!options.from_file.empty() && !options.inputs.empty())
+    return "--from-file names the images: no FOLDER or FILE beside it";
+  return std::string();
 }
 
 }  // namespace
@@ -272,6 +296,24 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
          options.types = types;
          return true;
        }},
+      {"--from-file",
+       [&](const std::string& v) {
+         if (v.empty()) return fail("--from-file needs a file name");
+         options.from_file = v;
+         return true;
+       }},
+      {"--shard",
+       [&](const std::string& v) {
+         options.shard = ParseShard(v);
+         return options.shard.has_value() ||
+                fail("--shard takes K/N, whole numbers with 1 <= K <= N");
+       }},
+      {"--report",
+       [&](const std::string& v) {
+         if (v.empty()) return fail("--report needs a file name");
+         options.report = v;
+         return true;
+       }},
       {"--sort",
        [&](const std::string& v) {
          return Choose<NameOrder>({{"asc", NameOrder::ascending},
@@ -295,6 +337,9 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
       {"--hide-menubar", &s.hide_menubar},
       {"--hide-window-ui", &s.hide_window_ui},
       {"--display-doc-title", &s.display_doc_title},
+      {"-0", &options.nul_separated},
+      {"--null", &options.nul_separated},
+      {"--skip-existing", &options.skip_existing},
       {"--keep-going", &options.keep_going},
       {"--quiet", &options.quiet},
       {"--help", &options.help},
@@ -360,6 +405,10 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
     const std::string why = path->empty() ? "" : pdf::TargetPathFault(*path);
     if (!why.empty()) fail(why);
   }
+  if (std::string why =
+          CheckBatchOptions(options, have_output, !s.ask_when_target_exists);
+      !why.empty())
+    fail(why);
   if (have_output) {
     s.build_type = BuildType::all_to_one;
     std::string folder = FolderOf(output);

@@ -1,10 +1,12 @@
 // The console front end's command line: what it builds and how.
 #pragma once
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "cli/batch.h"
 #include "files/listing.h"
 #include "settings/conversion_settings.h"
 
@@ -14,6 +16,13 @@ struct CliOptions {
   std::vector<std::string> inputs;  // a folder, or files from anywhere
   std::set<std::string> types = {"jpg", "bmp", "gif", "tif", "png"};
   NameOrder order = NameOrder::ascending;
+  // Batches: the sources from a list file ("-" standard input), their
+  // shard, PDFs kept, the report.
+  std::string from_file;
+  bool nul_separated = false;
+  std::optional<Shard> shard;
+  bool skip_existing = false;
+  std::string report;
   bool keep_going = false;
   bool quiet = false;
   bool help = false;

@@ -6,4 +6,6 @@ namespace qb::cli {
 
 bool IsTerminal(int fd) { return isatty(fd) != 0; }
 
+void ReadStdinAsBytes() {}
+
 }  // namespace qb::cli

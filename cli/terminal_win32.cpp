@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <io.h>
+#include <stdio.h>
 #include <windows.h>
 
 #include "cli/terminal.h"
@@ -10,5 +12,7 @@ bool IsTerminal(int fd) {
   DWORD mode = 0;
   return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
+
+void ReadStdinAsBytes() { _setmode(_fileno(stdin), _O_BINARY); }
 
 }  // namespace qb::cli

@@ -11,11 +11,12 @@
 
 namespace qb {
 
+const char kBuildOk[] = "Build Ok.";
+
 namespace {
 
 using pdf::PDF;
 
-const char kBuildOk[] = "Build Ok.";
 const char kNoObject[] = "Couldn't create Inkwright object (out of memory)!";
 
 bool IsSupportedExtension(const std::string& ext) {

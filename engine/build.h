@@ -14,6 +14,9 @@ struct BuildContext {
   BuildUi& ui;
 };
 
+// The state a row gets when its image was built.
+extern const char kBuildOk[];
+
 struct RunOutcome {
   bool finished = false;  // the run ended with "Building Finished!"
   int converted = 0;

@@ -25,6 +25,9 @@ class MemorySourceList : public SourceList {
   void AddRow(std::string file_name, bool checked = true);
   // A checked row whose file lies in a folder of its own.
   void AddRowIn(std::string folder, std::string file_name);
+  void SetItemChecked(int row, bool checked) {
+    rows_.at(row).checked = checked;
+  }
   const Row& row(int index) const { return rows_.at(index); }
   const std::vector<Row>& rows() const { return rows_; }
 

@@ -10,6 +10,7 @@
 
 #include "support/engine_fixtures.h"
 #include "support/fixtures_bmp_tiff.h"
+#include "support/pdf_json.h"
 #include "support/test_support.h"
 
 namespace qb {
@@ -23,9 +24,10 @@ std::string CliPath() {
 }
 
 // Runs the program with the arguments, standard input the NUL device (which
-// is no terminal, whatever the C library's isatty says); standard error
-// into `err_file` when one is named.
-DWORD RunCli(const std::string& args, const std::string& err_file = "") {
+// is no terminal, whatever the C library's isatty says) or `in_file`;
+// standard error into `err_file` when one is named.
+DWORD RunCli(const std::string& args, const std::string& err_file = "",
+             const std::string& in_file = "") {
   std::string cmd = "\"" + CliPath() + "\" --quiet " + args;
   SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
   HANDLE nul = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, 0, &inherit,
@@ -37,7 +39,12 @@ DWORD RunCli(const std::string& args, const std::string& err_file = "") {
   STARTUPINFOA si{};
   si.cb = sizeof(si);
   si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = si.hStdOutput = nul;
+  HANDLE in = in_file.empty()
+                  ? nul
+                  : CreateFileA(in_file.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                &inherit, OPEN_EXISTING, 0, nullptr);
+  si.hStdInput = in;
+  si.hStdOutput = nul;
   si.hStdError = err;
   PROCESS_INFORMATION pi{};
   BOOL started = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE,
@@ -45,6 +52,7 @@ DWORD RunCli(const std::string& args, const std::string& err_file = "") {
                                 nullptr, nullptr, &si, &pi);
   CloseHandle(nul);
   if (err != nul) CloseHandle(err);
+  if (in != nul) CloseHandle(in);
   if (!started) return 98;
   WaitForSingleObject(pi.hProcess, 120000);
   DWORD code = 97;
@@ -149,6 +157,61 @@ TEST(CliWindows, UsageErrorsAndCancelledOverwrite) {
   }
   EXPECT_EQ(test::ListDir(dir.path()),
             (std::vector<std::string>{"a.jpg", "a.pdf"}));
+}
+
+// A list read as bytes from a file and from standard input: CR LF lines,
+// NUL-separated names, a name of the ANSI code page, which the report gives
+// in UTF-8.
+TEST(CliWindows, ListsAndTheirReport) {
+  ASSERT_EQ(GetACP(), 1252u);
+  test::TempDir dir;
+  struct Image {
+    std::string name;
+    bool jpeg;
+  } images[] = {{"a b.png", false}, {"caf\xE9.jpg", true}, {"-d.png", false}};
+  std::string lines, nuls;
+  for (const Image& image : images) {
+    if (image.jpeg)
+      test::WriteTestJpeg(dir.File(image.name), 8, 8);
+    else
+      test::WriteTestPng(dir.File(image.name), 8, 8);
+    lines += dir.File(image.name) + "\r\n";
+    nuls += dir.File(image.name) + '\0';
+  }
+  test::WriteFile(dir.File("list.txt"), lines);
+  test::WriteFile(dir.File("list.nul"), nuls);
+  struct Case {
+    std::string args, in_file;
+  } cases[] = {
+      {"--from-file " + Quote(dir.File("list.txt")), ""},
+      {"--from-file -", dir.File("list.txt")},
+      {"-0 --from-file -", dir.File("list.nul")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const std::string out = dir.File("out"), report = dir.File("r.jsonl");
+    EXPECT_EQ(RunCli("--out-dir " + Quote(out) + " --report " + Quote(report) +
+                         " " + c.args,
+                     "", c.in_file),
+              0u);
+    EXPECT_EQ(test::ListDir(out),
+              (std::vector<std::string>{"-d.pdf", "a b.pdf", "caf\xE9.pdf"}));
+    std::vector<std::string> sources;
+    std::string text = test::ReadFile(report);
+    for (size_t start = 0, end;
+         (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+      test::Json line;
+      ASSERT_TRUE(test::ParseJson(text.substr(start, end - start), line));
+      EXPECT_EQ(line["status"].text, "converted");
+      sources.push_back(line["source"].text);
+    }
+    EXPECT_EQ(sources, (std::vector<std::string>{dir.File("a b.png"),
+                                                 dir.File("caf\xC3\xA9.jpg"),
+                                                 dir.File("-d.png")}));
+    for (const std::string& name : test::ListDir(out))
+      DeleteFileA((out + "\\" + name).c_str());
+    DeleteFileA(report.c_str());
+  }
 }
 
 // "café.jpg" in the ANSI code page (1252 in a new Wine prefix) is the same
