@@ -6,4 +6,8 @@ namespace qb::cli {
 
 bool IsTerminal(int fd) { return isatty(fd) != 0; }
 
+void WriteText(std::FILE* stream, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
+
 }  // namespace qb::cli
