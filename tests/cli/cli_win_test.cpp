@@ -263,7 +263,7 @@ TEST(CliWindows, InterruptLeavesNoTemporaryFile) {
   SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
   HANDLE nul = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, 0, &inherit,
                            OPEN_EXISTING, 0, nullptr);
-  STARTUPINFOW si{};
+  STARTUPINFOA si{};
   si.cb = sizeof(si);
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdInput = si.hStdOutput = si.hStdError = nul;
