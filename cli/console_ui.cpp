@@ -1,5 +1,6 @@
 #include "cli/console_ui.h"
 
+#include "cli/terminal.h"
 #include "engine/naming.h"
 
 namespace qb::cli {
@@ -44,8 +45,9 @@ void ConsoleUi::DrawBar() {
   int filled = percent * kBarWidth / 100;
   std::string bar(static_cast<size_t>(filled), '#');
   bar.append(static_cast<size_t>(kBarWidth - filled), ' ');
-  std::fprintf(err_, "\r\033[K[%s] Total Files: %d%% %s", bar.c_str(), percent,
-               Printable(current_file_).c_str());
+  WriteText(err_, "\r\033[K[" + bar + "] Total Files: " +
+                      std::to_string(percent) + "% " +
+                      Printable(current_file_));
   std::fflush(err_);
   bar_drawn_ = true;
 }
@@ -67,16 +69,14 @@ std::optional<std::string> ConsoleUi::ReadLine() {
 void ConsoleUi::ShowMessage(const std::string& text, const std::string& caption,
                             Icon) {
   BreakBar();
-  std::fprintf(err_, "%s: %s\n", caption.c_str(),
-               Printable(text, true).c_str());
+  WriteText(err_, caption + ": " + Printable(text, true) + "\n");
   std::fflush(err_);
 }
 
 bool ConsoleUi::AskYesNo(const std::string& text, const std::string& caption,
                          Icon) {
   BreakBar();
-  std::fprintf(err_, "%s: %s\n", caption.c_str(),
-               Printable(text, true).c_str());
+  WriteText(err_, caption + ": " + Printable(text, true) + "\n");
   if (!options_.interactive) {
     std::fprintf(err_, "%s\n", options_.keep_going ? "Yes" : "No");
     std::fflush(err_);
@@ -96,8 +96,7 @@ bool ConsoleUi::AskYesNo(const std::string& text, const std::string& caption,
 Answer ConsoleUi::AskYesNoCancel(const std::string& text,
                                  const std::string& caption) {
   BreakBar();
-  std::fprintf(err_, "%s: %s\n", caption.c_str(),
-               Printable(text, true).c_str());
+  WriteText(err_, caption + ": " + Printable(text, true) + "\n");
   // An existing file is never replaced without someone's consent.
   if (!options_.interactive) {
     std::fputs("Cancel\n", err_);

@@ -32,8 +32,8 @@ constexpr int kExitUsage = 2;
 
 int UsageError(const std::string& why) {
   qb::Settings().ClearSecrets();
-  std::fprintf(stderr, "quillbay: %s\nTry 'quillbay --help'.\n",
-               qb::cli::Printable(why).c_str());
+  qb::cli::WriteText(stderr, "quillbay: " + qb::cli::Printable(why) +
+                                 "\nTry 'quillbay --help'.\n");
   return kExitUsage;
 }
 
@@ -50,10 +50,9 @@ bool IsFolder(const std::string& path) {
 // A listed file whose name the program's paths cannot hold is said, never
 // opened under another name.
 void SayNameLost(const std::string& name) {
-  std::fprintf(stderr,
-               "quillbay: left out %s: its name has characters this "
-               "system's code page lacks\n",
-               qb::cli::Printable(name).c_str());
+  qb::cli::WriteText(stderr, "quillbay: left out " + qb::cli::Printable(name) +
+                                 ": its name has characters this "
+                                 "system's code page lacks\n");
 }
 
 // A source: the label it is named by, and its path.
@@ -201,8 +200,8 @@ bool MakeOutDir(const std::string& folder) {
   fs::create_directories(qb::FsPath(folder), ec);
   if (!ec && IsFolder(folder)) return true;
   if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
-  std::fprintf(stderr, "quillbay: cannot create the folder %s: %s\n",
-               folder.c_str(), ec.message().c_str());
+  qb::cli::WriteText(stderr, "quillbay: cannot create the folder " + folder +
+                                 ": " + ec.message() + "\n");
   return false;
 }
 

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "files/listing.h"
 #include "support/engine_fixtures.h"
 #include "support/fixtures_bmp_tiff.h"
 #include "support/pdf_json.h"
@@ -23,12 +25,41 @@ std::string CliPath() {
   return path.substr(0, path.find_last_of('\\') + 1) + "quillbay-cli.exe";
 }
 
-// Runs the program with the arguments, standard input the NUL device (which
-// is no terminal, whatever the C library's isatty says) or `in_file`;
+// This test program runs in the ANSI code page (no manifest); its texts
+// outside ASCII are written in UTF-8 and made wide where they meet Windows.
+std::wstring Wide(const std::string& utf8) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()),
+                                    nullptr, 0);
+  std::wstring wide(size_t(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(),
+                      n);
+  return wide;
+}
+
+std::vector<std::string> ListDirUtf8(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW((Wide(folder) + L"\\*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    char utf8[3 * MAX_PATH] = {};
+    WideCharToMultiByte(CP_UTF8, 0, name.c_str(), -1, utf8, sizeof(utf8),
+                        nullptr, nullptr);
+    names.push_back(utf8);
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Runs the program with the arguments (UTF-8), standard input the NUL device
+// (which is no terminal, whatever the C library's isatty says) or `in_file`;
 // standard error into `err_file` when one is named.
 DWORD RunCli(const std::string& args, const std::string& err_file = "",
              const std::string& in_file = "") {
-  std::string cmd = "\"" + CliPath() + "\" --quiet " + args;
+  std::wstring cmd = Wide("\"" + CliPath() + "\" --quiet " + args);
   SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
   HANDLE nul = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, 0, &inherit,
                            OPEN_EXISTING, 0, nullptr);
@@ -36,7 +67,7 @@ DWORD RunCli(const std::string& args, const std::string& err_file = "",
                    ? nul
                    : CreateFileA(err_file.c_str(), GENERIC_WRITE, 0, &inherit,
                                  CREATE_ALWAYS, 0, nullptr);
-  STARTUPINFOA si{};
+  STARTUPINFOW si{};
   si.cb = sizeof(si);
   si.dwFlags = STARTF_USESTDHANDLES;
   HANDLE in = in_file.empty()
@@ -47,7 +78,7 @@ DWORD RunCli(const std::string& args, const std::string& err_file = "",
   si.hStdOutput = nul;
   si.hStdError = err;
   PROCESS_INFORMATION pi{};
-  BOOL started = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE,
+  BOOL started = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE,
                                 err_file.empty() ? CREATE_NO_WINDOW : 0,
                                 nullptr, nullptr, &si, &pi);
   CloseHandle(nul);
@@ -214,51 +245,75 @@ TEST(CliWindows, ListsAndTheirReport) {
   }
 }
 
-// "café.jpg" in the ANSI code page (1252 in a new Wine prefix) is the same
-// file for the listing, the program's arguments and the loaders; a name the
-// code page cannot hold is left out with a message, never opened as
-// another file (a best-fit spelling of "\u0101.jpg" is "a.jpg").
-TEST(CliWindows, NamesOutsideAscii) {
-  ASSERT_EQ(GetACP(), 1252u);
+// The program's manifest makes its code page UTF-8, so names from any
+// script are listed, taken as arguments, written and printed; redirected,
+// its messages are UTF-8 bytes.
+TEST(CliWindows, NamesFromAnyScript) {
   test::TempDir dir;
   const std::string in = dir.File("in");
   CreateDirectoryA(in.c_str(), nullptr);
-  test::WriteTestJpeg(in + "\\caf\xe9.jpg", 16, 16);
-  test::WriteTestJpeg(in + "\\a.jpg", 8, 8);
+  const char* kNames[] = {u8"\u6587\u4ef6", u8"\u0391\u03b8\u03ae\u03bd\u03b1",
+                          u8"caf\u00e9"};
+  test::WriteTestJpeg(in + "\\1.jpg", 16, 16);
+  test::WriteTestPng(in + "\\2.png", 12, 8);
+  test::WriteTestTiff(in + "\\3.tif", {{10, 10}});
+  const char* kTypes[] = {".jpg", ".png", ".tif"};
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(
+        MoveFileW(Wide(in + "\\" + std::to_string(i + 1) + kTypes[i]).c_str(),
+                  Wide(in + "\\" + kNames[i] + kTypes[i]).c_str()));
   const std::string err = dir.File("err.txt");
 
   EXPECT_EQ(RunCli(Quote(in), err), 0u) << test::ReadFile(err);
-  EXPECT_EQ(test::ListDir(in),
-            (std::vector<std::string>{"a.jpg", "a.pdf", "caf\xe9.jpg",
-                                      "caf\xe9.pdf"}));
-  EXPECT_EQ(RunCli("--overwrite -o " + Quote(dir.File("caf\xe9 all")) + " " +
-                   Quote(in + "\\caf\xe9.jpg") + " " + Quote(in + "\\a.jpg")),
-            0u);
-  EXPECT_TRUE(test::FileExists(dir.File("caf\xe9 all.pdf")));
+  std::vector<std::string> want;
+  for (int i = 0; i < 3; ++i) {
+    want.push_back(std::string(kNames[i]) + kTypes[i]);
+    want.push_back(std::string(kNames[i]) + ".pdf");
+  }
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(ListDirUtf8(in), want);
 
-  const std::string other = dir.File("other");
-  CreateDirectoryA(other.c_str(), nullptr);
-  test::WriteTestJpeg(other + "\\a.jpg", 8, 8);
-  test::WriteTestJpeg(other + "\\macron.jpg", 16, 16);
-  const std::wstring wide_other(other.begin(), other.end());
-  ASSERT_TRUE(MoveFileW((wide_other + L"\\macron.jpg").c_str(),
-                        (wide_other + L"\\\u0101.jpg").c_str()));
-  const std::string a_jpg = test::ReadFile(other + "\\a.jpg");
-  EXPECT_EQ(RunCli("-o " + Quote(dir.File("both")) + " " + Quote(other), err),
-            0u);
+  // Not replaced without being asked; the question names each PDF.
+  EXPECT_EQ(RunCli(Quote(in), err), 1u);
   const std::string said = test::ReadFile(err);
-  EXPECT_NE(said.find("left out ?.jpg: its name has characters this "
-                      "system's code page lacks"),
-            std::string::npos)
-      << said;
-  // One page: a.jpg's, once.
-  const std::string bytes = test::ReadFile(dir.File("both.pdf"));
-  size_t pages = 0;
-  for (size_t at = bytes.find("/Type /Page "); at != std::string::npos;
-       at = bytes.find("/Type /Page ", at + 1))
-    ++pages;
-  EXPECT_EQ(pages, 1u);
-  EXPECT_EQ(test::ReadFile(other + "\\a.jpg"), a_jpg);
+  for (const char* name : kNames)
+    EXPECT_NE(said.find(std::string("Build Info: ") + name +
+                        ".pdf already exist, Overwrite it?"),
+              std::string::npos)
+        << said;
+
+  // As arguments, into one PDF of such a name.
+  const std::string all = dir.File(u8"\u5168\u90e8");
+  EXPECT_EQ(
+      RunCli("-o " + Quote(all) + " " + Quote(in + "\\" + kNames[0] + ".jpg") +
+                 " " + Quote(in + "\\" + kNames[1] + ".png"),
+             err),
+      0u)
+      << test::ReadFile(err);
+  EXPECT_EQ(
+      GetFileAttributesW(Wide(all + ".pdf").c_str()) == INVALID_FILE_ATTRIBUTES,
+      false);
+}
+
+// Where the system ignores the manifest the names are read in the ANSI code
+// page (1252 in a new Wine prefix, as this test program runs): "café.jpg" is
+// the same file for the listing and the loaders, and a name the code page
+// cannot hold is left out, never opened as another file (a best-fit
+// spelling of "\u0101.jpg" is "a.jpg").
+TEST(CliWindows, NamesOutsideTheAnsiCodePage) {
+  ASSERT_EQ(GetACP(), 1252u);
+  test::TempDir dir;
+  test::WriteTestJpeg(dir.File("caf\xe9.jpg"), 8, 8);
+  test::WriteTestJpeg(dir.File("macron.jpg"), 8, 8);
+  ASSERT_TRUE(MoveFileW(Wide(dir.File("macron.jpg")).c_str(),
+                        Wide(dir.File(u8"\u0101.jpg")).c_str()));
+  std::vector<FolderEntry> entries = ListFolderEntries(dir.path());
+  SortByName(entries, NameOrder::ascending);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "?.jpg");
+  EXPECT_FALSE(entries[0].exact_name);
+  EXPECT_EQ(entries[1].name, "caf\xe9.jpg");
+  EXPECT_TRUE(entries[1].exact_name);
 }
 
 // Ctrl+C while a document is written: the temporary file goes, the

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "files/build_panel_win.h"
@@ -231,6 +232,39 @@ TEST_F(BuildPanel, BuildsOneToOneThenAllToOneAnsweringThroughBoxes) {
   EXPECT_FALSE(IsWindow(main));
   // Read once the program is gone: reading pumps messages.
   EXPECT_EQ(PageCount(dir.File("all.pdf")), 6);
+}
+
+// The program's manifest makes its code page UTF-8: names from any script
+// are listed as they are, read back through the list view, and built.
+TEST_F(BuildPanel, ListsAndBuildsNamesFromAnyScript) {
+  ASSERT_EQ(GetACP(), UINT(CP_UTF8));
+  test::TempDir dir;
+  const std::string stems[] = {
+      u8"\u6587\u4ef6", u8"\u0391\u03b8\u03ae\u03bd\u03b1", u8"caf\u00e9"};
+  test::WriteTestJpeg(dir.File(stems[0] + ".jpg"), 16, 16);
+  test::WriteTestPng(dir.File(stems[1] + ".png"), 12, 8);
+  test::WriteTestTiff(dir.File(stems[2] + ".tif"), {{10, 10}});
+  files::ImageFileList& list = files::TheImageFileList();
+  list.ListFolder(dir.path());
+  std::set<std::string> shown;
+  for (int row = 0; row < ListView_GetItemCount(list.view()); ++row) {
+    char cell[MAX_PATH] = {};
+    ListView_GetItemText(list.view(), row, 0, cell, sizeof(cell));
+    shown.insert(cell);
+  }
+  EXPECT_EQ(shown, (std::set<std::string>{stems[0] + ".jpg", stems[1] + ".png",
+                                          stems[2] + ".tif"}));
+
+  SendMessageA(Item(IDC_SELECT_ALL), BM_CLICK, 0, 0);
+  {
+    qb::test::MessageBoxAnswerer boxes;
+    SendMessageA(Item(IDC_BUILD), WM_KEYDOWN, VK_SPACE, 0);
+    SendMessageA(Item(IDC_BUILD), WM_KEYUP, VK_SPACE, 0);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, "Building Finished!");
+  }
+  for (const std::string& stem : stems)
+    EXPECT_EQ(PageCount(dir.File(stem + ".pdf")), 1) << stem;
 }
 
 TEST_F(BuildPanel, AltF4OnThePanelEndsTheProgram) {

@@ -198,7 +198,10 @@ std::string HostPath(const std::string& windows_path) {
       reinterpret_cast<ToUnix>(reinterpret_cast<void*>(GetProcAddress(
           GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
   if (!to_unix) return {};
-  std::wstring wide(windows_path.begin(), windows_path.end());
+  const int n =
+      MultiByteToWideChar(CP_ACP, 0, windows_path.c_str(), -1, nullptr, 0);
+  std::wstring wide(size_t(n > 0 ? n : 1), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, windows_path.c_str(), -1, wide.data(), n);
   char* unix_path = to_unix(wide.c_str());
   if (!unix_path) return {};
   std::string result = unix_path;
