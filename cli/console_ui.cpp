@@ -45,8 +45,8 @@ void ConsoleUi::DrawBar() {
   int filled = percent * kBarWidth / 100;
   std::string bar(static_cast<size_t>(filled), '#');
   bar.append(static_cast<size_t>(kBarWidth - filled), ' ');
-  WriteText(err_, "\r\033[K[" + bar + "] Total Files: " +
-                      std::to_string(percent) + "% " +
+  WriteText(err_, "\r\033[K[" + bar +
+                      "] Total Files: " + std::to_string(percent) + "% " +
                       Printable(current_file_));
   std::fflush(err_);
   bar_drawn_ = true;

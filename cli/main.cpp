@@ -38,7 +38,8 @@ int UsageError(const std::string& why) {
 }
 
 int ReportFailed(const std::string& path) {
-  std::fprintf(stderr, "quillbay: cannot write the report %s\n", path.c_str());
+  qb::cli::WriteText(stderr, "quillbay: cannot write the report " +
+                                 qb::cli::Printable(path) + "\n");
   return 1;
 }
 
