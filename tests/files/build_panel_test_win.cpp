@@ -182,10 +182,24 @@ class FileList : public BuildPanel {
   test::TempDir dir_;
 };
 
+// Rows the list control is given, seen from inside it.
+int g_rows_inserted = 0;
+WNDPROC g_list_proc = nullptr;
+LRESULT CALLBACK CountInserts(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == LVM_INSERTITEMA) ++g_rows_inserted;
+  return CallWindowProcA(g_list_proc, hwnd, msg, wp, lp);
+}
+
 TEST_F(FileList, SelectAllTicksWithoutListingAgain) {
   ListView_SetItemState(view(), 22, LVIS_SELECTED | LVIS_FOCUSED,
                         LVIS_SELECTED | LVIS_FOCUSED);
+  g_rows_inserted = 0;
+  g_list_proc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+      view(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountInserts)));
   Click(IDC_SELECT_ALL);
+  SetWindowLongPtrA(view(), GWLP_WNDPROC,
+                    reinterpret_cast<LONG_PTR>(g_list_proc));
+  EXPECT_EQ(g_rows_inserted, 0);
   EXPECT_EQ(list().CheckedItemCount(), 60);
   for (int row : {0, 59}) EXPECT_TRUE(ListView_GetCheckState(view(), row));
   EXPECT_EQ(ListView_GetTopIndex(view()), 20);
