@@ -99,6 +99,16 @@ int main(int argc, char** argv) {
   qb::files::SetSelectedFolderQuery(BenchFolder);
   qb::files::ImageFileList& list = TheImageFileList();
 
+  // The rows alone, without the control, for where the time goes.
+  LARGE_INTEGER f, a, b;
+  QueryPerformanceFrequency(&f);
+  QueryPerformanceCounter(&a);
+  qb::FileListModel rows;
+  rows.ListFolder(g_folder);
+  QueryPerformanceCounter(&b);
+  std::printf("  rows alone: %.3f s\n",
+              static_cast<double>(b.QuadPart - a.QuadPart) / f.QuadPart);
+
   bool ok = true;
   ok &= Report("list 10,000 files", Seconds([&] { list.ListFolder(g_folder); }),
                2);

@@ -170,9 +170,13 @@ void ImageFileList::ToggleSelectAll() {
   model_.ToggleSelectAll();
   if (!view_) return;
   // Only the ticks change: the rows, the selection and the scroll stay.
+  // Painted once, not row by row.
   mirroring_ = true;
+  SendMessageA(view_, WM_SETREDRAW, FALSE, 0);
   ListView_SetItemState(view_, -1, CheckStateImage(model_.select_all()),
                         LVIS_STATEIMAGEMASK);
+  SendMessageA(view_, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(view_, nullptr, FALSE);
   mirroring_ = false;
 }
 
