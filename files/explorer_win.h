@@ -25,7 +25,7 @@ HWND ExplorerTree();
 struct ShellQuery {
   // The attributes of one item of folder, of those wanted.
   SFGAOF (*attributes)(IShellFolder* folder, LPCITEMIDLIST item, SFGAOF wanted);
-  HRESULT (*bind)
+  HRESULT(*bind)
   (IShellFolder* folder, LPCITEMIDLIST item, IShellFolder** bound);
   // GetDriveTypeA of a root such as "E:\".
   UINT (*drive_type)(const std::string& root);
