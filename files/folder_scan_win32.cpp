@@ -15,6 +15,10 @@ std::vector<ScannedEntry> ScanFolder(const std::string& folder) {
   HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
                                  FindExSearchNameMatch, nullptr,
                                  FIND_FIRST_EX_LARGE_FETCH);
+  // Before Windows 7 neither the basic level nor the large fetch exists.
+  if (find == INVALID_HANDLE_VALUE && GetLastError() == ERROR_INVALID_PARAMETER)
+    find = FindFirstFileExW(pattern.c_str(), FindExInfoStandard, &data,
+                            FindExSearchNameMatch, nullptr, 0);
   if (find == INVALID_HANDLE_VALUE) return entries;
   do {
     ScannedEntry s;
