@@ -2,33 +2,13 @@
 // image's rotation on the page.
 #include "dialogs/page_look_win.h"
 #include "dialogs/settings_pages_win.h"
+#include "engine/page_geometry.h"
 #include "resources/resource.h"
 #include "settings/setting_rules.h"
 
 namespace qb::dialogs {
 
 namespace {
-
-// Rows of the engine's page-size table, in its order.
-const std::initializer_list<const char*> kPaperSizes = {
-    "= ImageSize",
-    "A0",
-    "A1",
-    "A2",
-    "A3",
-    "A4",
-    "A5",
-    "A6",
-    "B5",
-    "Letter (8.5\"x11.0\")",
-    "Ledger (17.0\"x11.0\")",
-    "Legal (8.5\"x14.0\")",
-    "11\"x17\"",
-    "Folio (8.5\"x13.0\")",
-    "Executive (7.24\"x10.49\")",
-    "Envelope 9# (8.85\"x3.87\")",
-    "Envelope 10# (9.49\"x4.12\")",
-};
 
 const ButtonValues<PageRotation> kRotations = {
     {IDC_ROTATE_0, PageRotation::deg0},
@@ -55,7 +35,11 @@ void LoadPaperPage(HWND page) {
   FrameEdits(page, {IDC_CUSTOM_WIDTH, IDC_CUSTOM_HEIGHT});
   LimitText(page, {IDC_CUSTOM_WIDTH, IDC_CUSTOM_HEIGHT},
             limits::kCustomSizeText);
-  FillList(page, IDC_PAPER_LIST, kPaperSizes, s.paper_index);
+  // The sizes the engine builds with, in its order: one table for both.
+  for (const PaperEntry& paper : kPaperTable)
+    SendDlgItemMessageA(page, IDC_PAPER_LIST, CB_ADDSTRING, 0,
+                        reinterpret_cast<LPARAM>(paper.label));
+  SendDlgItemMessageA(page, IDC_PAPER_LIST, CB_SETCURSEL, s.paper_index, 0);
   SetItemText(page, IDC_CUSTOM_WIDTH, s.custom_width_text);
   SetItemText(page, IDC_CUSTOM_HEIGHT, s.custom_height_text);
   SetChecked(page, s.paper_rezorira ? IDC_PAPER_STANDARD : IDC_PAPER_CUSTOM,

@@ -35,6 +35,7 @@ struct PanelObjects {
 };
 PanelObjects g_panel;
 FolderChooser g_chooser = nullptr;
+FolderBrowser g_browser = nullptr;
 
 const int kFramedEdits[3] = {IDC_ONE_TO_ONE_FOLDER, IDC_FILE_NAME,
                              IDC_ALL_TO_ONE_FOLDER};
@@ -99,17 +100,26 @@ void OnCommand(int id) {
   }
 }
 
-bool ShellChooseFolder(HWND owner, std::string* folder) {
+PIDLIST_ABSOLUTE BrowseShell(HWND owner, UINT flags) {
   char display[MAX_PATH] = {};
   BROWSEINFOA bi{};
   bi.hwndOwner = owner;
   bi.pszDisplayName = display;
   bi.lpszTitle = "Choose a folder";
-  PIDLIST_ABSOLUTE item = SHBrowseForFolderA(&bi);
+  bi.ulFlags = flags;
+  return SHBrowseForFolderA(&bi);
+}
+
+// A virtual folder (Libraries, This PC, Network) has no path: taken as a
+// cancel, so the folder chosen before stays.
+bool ShellChooseFolder(HWND owner, std::string* folder) {
+  PIDLIST_ABSOLUTE item =
+      (g_browser ? g_browser : BrowseShell)(owner, BIF_RETURNONLYFSDIRS);
   if (!item) return false;
   char path[MAX_PATH] = {};
-  if (!SHGetPathFromIDListA(item, path)) path[0] = '\0';
+  bool found = SHGetPathFromIDListA(item, path) && path[0] != '\0';
   CoTaskMemFree(item);
+  if (!found) return false;
   *folder = path;
   return true;
 }
@@ -229,6 +239,7 @@ void Paint(HWND hwnd) {
 HWND CurrentFileBar() { return g_panel.current_bar; }
 HWND TotalFilesBar() { return g_panel.total_bar; }
 void SetFolderChooser(FolderChooser chooser) { g_chooser = chooser; }
+void SetFolderBrowser(FolderBrowser browser) { g_browser = browser; }
 
 HWND CreateBuildPanel(HINSTANCE instance, HWND main) {
   HWND panel = CreateDialogParamA(instance, "PDFBUILDWINDOW", main, nullptr, 0);

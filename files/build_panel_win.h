@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <shlobj.h>
+
 #include <string>
 
 namespace qb::files {
@@ -21,6 +23,10 @@ HWND TotalFilesBar();
 // What ">>" does; replaceable so tests need not drive the shell's dialog.
 using FolderChooser = bool (*)(HWND owner, std::string* folder);
 void SetFolderChooser(FolderChooser chooser);
+// The shell's dialog inside the real chooser, given the browse flags; the
+// caller frees the returned list.
+using FolderBrowser = PIDLIST_ABSOLUTE (*)(HWND owner, UINT flags);
+void SetFolderBrowser(FolderBrowser browser);
 
 // Runs a build as the Build button does.
 void RunBuildFromPanel();

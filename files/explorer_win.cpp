@@ -47,6 +47,56 @@ struct ExplorerState {
 };
 ExplorerState g_explorer;
 
+SFGAOF RealAttributes(IShellFolder* folder, LPCITEMIDLIST item, SFGAOF wanted) {
+  SFGAOF attrs = wanted;
+  return SUCCEEDED(folder->GetAttributesOf(1, &item, &attrs)) ? attrs : 0;
+}
+
+HRESULT RealBind(IShellFolder* folder, LPCITEMIDLIST item,
+                 IShellFolder** bound) {
+  return folder->BindToObject(item, nullptr, IID_IShellFolder,
+                              reinterpret_cast<void**>(bound));
+}
+
+UINT RealDriveType(const std::string& root) {
+  return GetDriveTypeA(root.c_str());
+}
+
+const ShellQuery kRealShell{RealAttributes, RealBind, RealDriveType};
+const ShellQuery* g_shell = &kRealShell;
+
+// The item's file-system path as its ID list spells it: nothing is bound,
+// no disk or server is asked.
+std::optional<std::string> IdListPath(LPCITEMIDLIST absolute) {
+  char path[MAX_PATH] = {};
+  if (!SHGetPathFromIDListA(absolute, path) || !path[0]) return std::nullopt;
+  return std::string(path);
+}
+
+// Items on removable, optical and network drives, where asking for more
+// than the cheap attributes can block for tens of seconds.
+bool OnSlowMedia(LPCITEMIDLIST absolute) {
+  std::optional<std::string> path = IdListPath(absolute);
+  if (!path) {
+    // Computers and shares under the Network folder have no path yet.
+    LPITEMIDLIST network = nullptr;
+    if (FAILED(SHGetSpecialFolderLocation(nullptr, CSIDL_NETWORK, &network)))
+      return false;
+    bool under = ILIsParent(network, absolute, FALSE);
+    CoTaskMemFree(network);
+    return under;
+  }
+  if (path->rfind("\\\\", 0) == 0) return true;
+  if (path->size() < 2 || (*path)[1] != ':') return false;
+  switch (g_shell->drive_type(path->substr(0, 2) + "\\")) {
+    case DRIVE_REMOVABLE:
+    case DRIVE_REMOTE:
+    case DRIVE_CDROM:
+      return true;
+  }
+  return false;
+}
+
 // A copy of an item ID list, or of the two joined.
 LPITEMIDLIST CopyIdList(LPCITEMIDLIST first, LPCITEMIDLIST second = nullptr) {
   return second ? ILCombine(first, second) : ILClone(first);
@@ -110,18 +160,26 @@ void InsertChildNodes(IShellFolder* folder, LPCITEMIDLIST parent_absolute,
   LPITEMIDLIST item = nullptr;
   ULONG fetched = 0;
   while (items->Next(1, &item, &fetched) == S_OK && fetched == 1) {
-    SFGAOF attrs = SFGAO_FOLDER | SFGAO_HASSUBFOLDER;
-    LPCITEMIDLIST one = item;
-    bool is_folder = SUCCEEDED(folder->GetAttributesOf(1, &one, &attrs)) &&
-                     (attrs & SFGAO_FOLDER);
-    if (is_folder) {
+    // Zip and cab files are folders to the shell (with SFGAO_STREAM); as
+    // tree nodes they would only list empty.
+    SFGAOF attrs =
+        g_shell->attributes(folder, item, SFGAO_FOLDER | SFGAO_STREAM);
+    if ((attrs & SFGAO_FOLDER) && !(attrs & SFGAO_STREAM)) {
       std::string name = DisplayName(folder, item);
       if (name.empty()) {
         CoTaskMemFree(item);
         break;
       }
-      InsertNode(folder, item, parent_absolute, parent, name,
-                 attrs & SFGAO_HASSUBFOLDER);
+      LPITEMIDLIST absolute = parent_absolute
+                                  ? CopyIdList(parent_absolute, item)
+                                  : CopyIdList(item);
+      // Assumed on slow media: the expand button may turn out empty.
+      bool has_subfolders =
+          !absolute || OnSlowMedia(absolute) ||
+          (g_shell->attributes(folder, item, SFGAO_HASSUBFOLDER) &
+           SFGAO_HASSUBFOLDER);
+      CoTaskMemFree(absolute);
+      InsertNode(folder, item, parent_absolute, parent, name, has_subfolders);
     }
     CoTaskMemFree(item);
   }
@@ -178,9 +236,7 @@ void OnExpanding(const NMTREEVIEWA& nm) {
   FolderNode* node = NodeOf(nm.itemNew.hItem);
   if (!node || !TreeView_GetParent(g_explorer.tree, nm.itemNew.hItem)) return;
   IShellFolder* sub = nullptr;
-  if (FAILED(node->parent_folder->BindToObject(
-          node->relative_id, nullptr, IID_IShellFolder,
-          reinterpret_cast<void**>(&sub))) ||
+  if (FAILED(g_shell->bind(node->parent_folder, node->relative_id, &sub)) ||
       !sub)
     return;
   InsertChildNodes(sub, node->absolute_id, nm.itemNew.hItem);
@@ -282,6 +338,10 @@ bool QuerySelectedFolder(std::string* folder) {
 
 HWND ExplorerTree() { return g_explorer.tree; }
 
+void SetShellQuery(const ShellQuery* query) {
+  g_shell = query ? query : &kRealShell;
+}
+
 std::optional<std::string> NodeFolderPath(HTREEITEM item) {
   if (!g_explorer.tree || !item) return std::nullopt;
   if (!TreeView_GetParent(g_explorer.tree, item)) {
@@ -293,21 +353,13 @@ std::optional<std::string> NodeFolderPath(HTREEITEM item) {
   }
   FolderNode* node = NodeOf(item);
   if (!node) return std::nullopt;
-  IShellFolder* bound = nullptr;
-  if (FAILED(node->parent_folder->BindToObject(
-          node->relative_id, nullptr, IID_IShellFolder,
-          reinterpret_cast<void**>(&bound))) ||
-      !bound)
+  // Not bound: binding a folder on a network or removable drive can block,
+  // and Go asks this of every node. Only stream-less folders are nodes.
+  if (!(g_shell->attributes(node->parent_folder, node->relative_id,
+                            SFGAO_FILESYSTEM) &
+        SFGAO_FILESYSTEM))
     return std::nullopt;
-  bound->Release();
-  SFGAOF attrs = SFGAO_FILESYSTEM;
-  LPCITEMIDLIST one = node->relative_id;
-  if (FAILED(node->parent_folder->GetAttributesOf(1, &one, &attrs)) ||
-      !(attrs & SFGAO_FILESYSTEM))
-    return std::nullopt;
-  char path[MAX_PATH] = {};
-  if (!SHGetPathFromIDListA(node->absolute_id, path)) return std::nullopt;
-  return std::string(path);
+  return IdListPath(node->absolute_id);
 }
 
 std::optional<std::string> SelectedFolderPath() {

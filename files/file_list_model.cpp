@@ -1,5 +1,6 @@
 #include "files/file_list_model.h"
 
+#include <map>
 #include <set>
 #include <utility>
 
@@ -27,6 +28,9 @@ void FileListModel::ListFolder(const std::string& folder) {
                                 ? NameOrder::ascending
                                 : NameOrder::descending);
   rows_.reserve(entries.size());
+  // Every file of one type shows the same icon; asking the shell per file
+  // costs a round trip each and froze big scan folders.
+  std::map<std::string, int> icons;
   for (const FolderEntry& e : entries) {
     FileListItem item;
     item.file_name = e.name;
@@ -35,9 +39,12 @@ void FileListModel::ListFolder(const std::string& folder) {
     item.size_text = SizeText(e.size);
     item.checked = select_all_;
     rows_.push_back(std::move(item));
-    if (icon_lookup_)
-      rows_.back().icon_index =
+    if (!icon_lookup_) continue;
+    auto [icon, added] = icons.try_emplace(FileExtension(e.name), -1);
+    if (added)
+      icon->second =
           icon_lookup_(SourcePath(*this, static_cast<int>(rows_.size()) - 1));
+    rows_.back().icon_index = icon->second;
   }
 }
 

@@ -28,7 +28,8 @@ struct FileListItem {
 
 class FileListModel : public SourceList {
  public:
-  // Gives a row's icon from the file's full path; none by default.
+  // Gives a row's icon from the file's full path; none by default. Asked
+  // once per extension in a listing: the other files of that type share it.
   using IconLookup = std::function<int(const std::string& path)>;
   void SetIconLookup(IconLookup lookup) { icon_lookup_ = std::move(lookup); }
 

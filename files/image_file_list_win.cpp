@@ -14,12 +14,26 @@ namespace {
 
 SelectedFolderQuery g_selected_folder = nullptr;
 
+// By type alone: the model asks once per extension, and the file itself is
+// not touched (SHGFI_USEFILEATTRIBUTES).
 int SmallIconIndex(const std::string& path) {
   SHFILEINFOA info{};
-  if (!SHGetFileInfoA(path.c_str(), 0, &info, sizeof(info),
-                      SHGFI_SYSICONINDEX | SHGFI_SMALLICON))
+  if (!SHGetFileInfoA(
+          path.c_str(), FILE_ATTRIBUTE_NORMAL, &info, sizeof(info),
+          SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES))
     return -1;
   return info.iIcon;
+}
+
+UINT CheckStateImage(bool checked) {
+  return INDEXTOSTATEIMAGEMASK(checked ? 2 : 1);
+}
+
+// A press on the header gives the keyboard focus to the list.
+LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  WNDPROC previous = shell::PreviousProc(hwnd);
+  if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN) SetFocus(GetParent(hwnd));
+  return CallWindowProcA(previous, hwnd, msg, wp, lp);
 }
 
 std::optional<std::string> SelectedFolder() {
@@ -78,15 +92,23 @@ bool ImageFileList::Create(HWND panel) {
   }
   // Added to the header's own style: replacing it would drop WS_CHILD and
   // WS_VISIBLE and hide the header.
-  if (HWND header = ListView_GetHeader(view_))
+  if (HWND header = ListView_GetHeader(view_)) {
     SetWindowLongA(header, GWL_STYLE,
                    GetWindowLongA(header, GWL_STYLE) | HDS_HOTTRACK |
                        HDS_DRAGDROP | HDS_FULLDRAG);
+    shell::InstallSubclass(header, HeaderProc);
+  }
   model_.SetIconLookup(SmallIconIndex);
   return true;
 }
 
 void ImageFileList::Destroy() {
+  // The list shares its image lists, so it leaves the check-box images it
+  // made itself to us.
+  if (view_) {
+    HIMAGELIST checks = ListView_SetImageList(view_, nullptr, LVSIL_STATE);
+    if (checks) ImageList_Destroy(checks);
+  }
   view_ = nullptr;
   panel_ = nullptr;
 }
@@ -104,6 +126,8 @@ void ImageFileList::Mirror() {
   SendMessageA(view_, WM_SETREDRAW, FALSE, 0);
   SendMessageA(view_, LVM_DELETEALLITEMS, 0, 0);
   const std::vector<FileListItem>& rows = model_.rows();
+  // Room for every row at once, rather than growing row by row.
+  SendMessageA(view_, LVM_SETITEMCOUNT, rows.size(), LVSICF_NOINVALIDATEALL);
   for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
     const FileListItem& r = rows[i];
     LVITEMA item{};
@@ -111,11 +135,14 @@ void ImageFileList::Mirror() {
     item.iItem = i;
     item.pszText = const_cast<char*>(r.file_name.c_str());
     item.iImage = r.icon_index;
+    // A row comes in unchecked whatever state it is given.
     SendMessageA(view_, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
     MirrorCell(i, 1, r.size_text);
-    MirrorCell(i, 2, r.destination_file);
-    MirrorCell(i, 3, r.build_state);
-    ListView_SetCheckState(view_, i, r.checked);
+    if (!r.destination_file.empty()) MirrorCell(i, 2, r.destination_file);
+    if (!r.build_state.empty()) MirrorCell(i, 3, r.build_state);
+    if (r.checked)
+      ListView_SetItemState(view_, i, CheckStateImage(true),
+                            LVIS_STATEIMAGEMASK);
   }
   if (model_.selected() >= 0) {
     ListView_SetItemState(view_, model_.selected(),
@@ -141,7 +168,16 @@ void ImageFileList::ToggleTypeFilter(ImageType type) {
 
 void ImageFileList::ToggleSelectAll() {
   model_.ToggleSelectAll();
-  Mirror();
+  if (!view_) return;
+  // Only the ticks change: the rows, the selection and the scroll stay.
+  // Painted once, not row by row.
+  mirroring_ = true;
+  SendMessageA(view_, WM_SETREDRAW, FALSE, 0);
+  ListView_SetItemState(view_, -1, CheckStateImage(model_.select_all()),
+                        LVIS_STATEIMAGEMASK);
+  SendMessageA(view_, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(view_, nullptr, FALSE);
+  mirroring_ = false;
 }
 
 void ImageFileList::SortByName(SortMode direction) {
@@ -176,6 +212,9 @@ void ImageFileList::SetItemResult(int row, const std::string& destination,
   if (!view_ || row < 0 || row >= model_.ItemCount()) return;
   MirrorCell(row, 2, destination);
   MirrorCell(row, 3, state);
+  // The run takes no messages: painted now, like the progress bars, or the
+  // cells would appear only after the run.
+  UpdateWindow(view_);
 }
 
 void ImageFileList::OnNotify(const NMHDR& hdr) {

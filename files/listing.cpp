@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
-#include <system_error>
+#include <utility>
 
 #include "engine/naming.h"
-#include "files/native_path.h"
-
-namespace fs = std::filesystem;
+#include "files/folder_scan.h"
 
 namespace qb {
 
@@ -28,21 +25,15 @@ bool IsHiddenEntry(const std::string& folder, const std::string& name) {
 
 std::vector<FolderEntry> ListFolderEntries(const std::string& folder) {
   std::vector<FolderEntry> entries;
-  std::error_code ec;
-  fs::directory_iterator it(FsPath(folder), ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    const fs::directory_entry& e = *it;
-    bool exact = true;
-    std::string name = PathText(e.path().filename(), &exact);
-    if (name == "." || name == "..") continue;
-    std::error_code status_ec;
+  for (ScannedEntry& e : ScanFolder(folder)) {
     // A sub-folder is never listed, nor anything that is not a plain file.
-    if (!e.is_regular_file(status_ec)) continue;
-    if (IsHiddenEntry(folder, name)) continue;
-    std::error_code size_ec;
-    std::uintmax_t size = e.file_size(size_ec);
-    entries.push_back(
-        {name, size_ec ? 0 : static_cast<std::uint64_t>(size), exact});
+    if (!e.plain_file) continue;
+    // The platform's rule came with the scan; another rule is asked.
+    bool hidden = g_hidden_test == PlatformHiddenEntry
+                      ? e.hidden
+                      : g_hidden_test(folder, e.name);
+    if (hidden) continue;
+    entries.push_back({std::move(e.name), e.size, e.exact_name});
   }
   return entries;
 }
@@ -64,12 +55,20 @@ void ApplyTypeFilter(std::vector<FolderEntry>& entries,
 
 void SortByName(std::vector<FolderEntry>& entries, NameOrder order) {
   if (order == NameOrder::none) return;
-  std::stable_sort(entries.begin(), entries.end(),
-                   [order](const FolderEntry& a, const FolderEntry& b) {
-                     std::string la = AsciiLower(a.name),
-                                 lb = AsciiLower(b.name);
-                     return order == NameOrder::ascending ? la < lb : lb < la;
+  // Each name lower-cased once, not twice per comparison.
+  std::vector<std::pair<std::string, size_t>> keys;
+  keys.reserve(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i)
+    keys.emplace_back(AsciiLower(entries[i].name), i);
+  std::stable_sort(keys.begin(), keys.end(),
+                   [order](const auto& a, const auto& b) {
+                     return order == NameOrder::ascending ? a.first < b.first
+                                                          : b.first < a.first;
                    });
+  std::vector<FolderEntry> sorted;
+  sorted.reserve(entries.size());
+  for (const auto& key : keys) sorted.push_back(std::move(entries[key.second]));
+  entries = std::move(sorted);
 }
 
 std::string SizeText(std::uint64_t size) {

@@ -31,6 +31,9 @@ namespace {
 constexpr UINT kRedraw = CS_HREDRAW | CS_VREDRAW;
 
 VersionQuery g_version_query = nullptr;
+GhostingSwitch g_ghosting_switch = nullptr;
+
+void TurnGhostingOff() { DisableProcessWindowsGhosting(); }
 std::string g_module_file_name;
 std::string g_help_file_path;
 bool g_com_initialised = false;
@@ -117,6 +120,10 @@ OsVersion QuerySystemVersion() {
 
 void SetVersionQuery(VersionQuery query) { g_version_query = query; }
 
+void SetGhostingSwitch(GhostingSwitch turn_off) {
+  g_ghosting_switch = turn_off;
+}
+
 bool RegisterWindowClasses(HINSTANCE instance) {
   if (ClassBrushes().empty()) {
     for (COLORREF c : {ColorMainBack, ColorFace, ColorPanel})
@@ -157,6 +164,11 @@ bool StartShell(HINSTANCE instance) {
   Settings();
   Windows().instance = instance;
   if (!CheckSystemAndFont()) return false;
+  // A build runs inside the Build button's handler without taking messages;
+  // a ghost "Not Responding" copy would hide its progress. An empty card
+  // reader in the tree must not raise the system's "No Disk" box.
+  (g_ghosting_switch ? g_ghosting_switch : TurnGhostingOff)();
+  SetErrorMode(SEM_FAILCRITICALERRORS);
   g_module_file_name = ReadModuleFileName();
   g_help_file_path = shell::HelpFilePath(g_module_file_name);
   // Our PDF layer needs no process-wide set-up; the folder browser needs an

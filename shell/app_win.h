@@ -38,6 +38,10 @@ void UnregisterWindowClasses(HINSTANCE instance);
 
 // Start-up up to the message loop; false ends the program (exit code 0).
 bool StartShell(HINSTANCE instance);
+// What start-up calls to stop Windows from ghosting the windows; tests
+// watch when it is called. Null restores DisableProcessWindowsGhosting.
+using GhostingSwitch = void (*)();
+void SetGhostingSwitch(GhostingSwitch turn_off);
 // One message through the panels' and dialogs' keyboard handling, in order,
 // else translated and dispatched.
 void DispatchShellMessage(MSG& msg);

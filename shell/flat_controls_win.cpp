@@ -34,6 +34,8 @@ std::map<HWND, ListState>& Lists() {
   return lists;
 }
 
+WorkAreaQuery g_work_area = nullptr;
+
 HWND EditOf(HWND combo) {
   COMBOBOXINFO info{};
   info.cbSize = sizeof(info);
@@ -205,9 +207,12 @@ LRESULT CALLBACK ListItemTooltip(HWND list, UINT msg, WPARAM wp, LPARAM lp) {
             SendMessageA(list, LB_ITEMFROMPOINT, 0, MAKELPARAM(p.x, p.y));
         if (HIWORD(hit) != 0) break;
         int item = LOWORD(hit);
-        if (item == s.last_item) break;
-        s.last_item = item;
-        if (HWND tip = Windows().tooltip) SendMessageA(tip, TTM_POP, 0, 0);
+        if (item != s.last_item) {
+          s.last_item = item;
+          if (HWND tip = Windows().tooltip) SendMessageA(tip, TTM_POP, 0, 0);
+        }
+        // Fetched on every hover: an entry added to the sorted box moves
+        // the others, so the same index can name another path.
         // Sized by the item's real length: paths can be long.
         int n = static_cast<int>(SendMessageA(list, LB_GETTEXTLEN, item, 0));
         if (n < 0) break;
@@ -220,7 +225,7 @@ LRESULT CALLBACK ListItemTooltip(HWND list, UINT msg, WPARAM wp, LPARAM lp) {
       case WM_DESTROY:
         if (s.tool_added && Windows().tooltip) {
           TOOLINFOA ti{};
-          ti.cbSize = sizeof(ti);
+          ti.cbSize = kToolInfoSize;
           ti.hwnd = s.combo;
           ti.uId = reinterpret_cast<UINT_PTR>(list);
           SendMessageA(Windows().tooltip, TTM_DELTOOLA, 0,
@@ -239,7 +244,7 @@ void SetControlTip(HWND owner, HWND control, const std::string& text,
   if (!tip) return;
   std::string copy = text;
   TOOLINFOA ti{};
-  ti.cbSize = sizeof(ti);
+  ti.cbSize = kToolInfoSize;
   ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
   ti.hwnd = owner;
   ti.uId = reinterpret_cast<UINT_PTR>(control);
@@ -250,9 +255,23 @@ void SetControlTip(HWND owner, HWND control, const std::string& text,
   *added = true;
 }
 
+bool MonitorWorkArea(const RECT& window, RECT* work) {
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  HMONITOR monitor = MonitorFromRect(&window, MONITOR_DEFAULTTONEAREST);
+  if (!monitor || !GetMonitorInfoA(monitor, &info)) return false;
+  *work = info.rcWork;
+  return true;
+}
+
+void SetWorkAreaQuery(WorkAreaQuery query) { g_work_area = query; }
+
 void SnapWindowRect(RECT* rect) {
+  // The monitor the window is dragged on: on the primary one's area a window
+  // on a second monitor would be pulled back to the first.
   RECT w;
-  if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &w, 0))
+  if (!(g_work_area ? g_work_area : MonitorWorkArea)(*rect, &w) &&
+      !SystemParametersInfoA(SPI_GETWORKAREA, 0, &w, 0))
     w = {0, 0, GetSystemMetrics(SM_CXFULLSCREEN),
          GetSystemMetrics(SM_CYFULLSCREEN)};
   RECT m{};

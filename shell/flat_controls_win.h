@@ -5,6 +5,9 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
+#include <cstddef>
 #include <string>
 
 namespace qb::shell {
@@ -20,11 +23,24 @@ bool FlatComboHot(HWND combo);
 void InstallListItemTooltip(HWND combo);
 LRESULT CALLBACK ListItemTooltip(HWND list, UINT msg, WPARAM wp, LPARAM lp);
 
+// Without a common-controls 6 manifest Windows loads comctl32 5.x, which
+// refuses a tool whose TOOLINFO is larger than it knows: the tip then never
+// shows. Every tool is added, updated and removed with this size.
+// That is TTTOOLINFOA_V2_SIZE, which is no constant expression.
+inline constexpr UINT kToolInfoSize =
+    offsetof(TOOLINFOA, lParam) + sizeof(LPARAM);
+
 // Shows text as the shared tooltip control's tip for a control of owner;
 // the tool is added the first time (added false) and updated afterwards.
 void SetControlTip(HWND owner, HWND control, const std::string& text,
                    bool* added);
-// For WM_MOVING: adjusts the proposed window rectangle in place.
+// For WM_MOVING: adjusts the proposed window rectangle in place, within the
+// work area of the monitor the rectangle lies on.
 void SnapWindowRect(RECT* rect);
+// The work area for a window rectangle; false when there is none. Tests put
+// a second monitor in.
+using WorkAreaQuery = bool (*)(const RECT& window, RECT* work);
+bool MonitorWorkArea(const RECT& window, RECT* work);
+void SetWorkAreaQuery(WorkAreaQuery query);
 
 }  // namespace qb::shell

@@ -438,12 +438,6 @@ LRESULT CALLBACK IconStripProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONDOWN:
       MessageBeep(1);
       return 0;
-    case WM_DESTROY:
-      for (HICON& icon : o.strip_icons) {
-        if (icon) DestroyIcon(icon);
-        icon = nullptr;
-      }
-      break;
   }
   return CallWindowProcA(previous, hwnd, msg, wp, lp);
 }
@@ -535,6 +529,9 @@ LRESULT CALLBACK MenuPopupProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (Windows().main) SetActiveWindow(Windows().main);
       return 0;
     case WM_DESTROY:
+      // Here, not in the strip: the popup goes first and forgets them.
+      for (HICON icon : o.strip_icons)
+        if (icon) DestroyIcon(icon);
       o = PopupObjects{};
       ForgetWindow(hwnd);
       return 0;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/page_geometry.h"
 #include "resources/resource.h"
 #include "settings/conversion_settings.h"
 #include "shell/look_win.h"
@@ -88,8 +89,15 @@ TEST_F(SettingsSheet, OpensOverTheMainWindowOnPaperWithTheStartValues) {
   // Paper: "= ImageSize", empty custom edits (disabled), rotation 0.
   EXPECT_TRUE(Checked(Paper(), IDC_PAPER_STANDARD));
   EXPECT_EQ(Selected(Paper(), IDC_PAPER_LIST), 0);
-  EXPECT_EQ(SendDlgItemMessageA(Paper(), IDC_PAPER_LIST, CB_GETCOUNT, 0, 0),
-            17);
+  ASSERT_EQ(SendDlgItemMessageA(Paper(), IDC_PAPER_LIST, CB_GETCOUNT, 0, 0),
+            kPaperCount);
+  // The sizes the engine builds with, word for word.
+  for (int i = 0; i < kPaperCount; ++i) {
+    char label[64] = {};
+    SendDlgItemMessageA(Paper(), IDC_PAPER_LIST, CB_GETLBTEXT, i,
+                        reinterpret_cast<LPARAM>(label));
+    EXPECT_STREQ(label, kPaperTable[i].label);
+  }
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(Paper(), IDC_CUSTOM_WIDTH)));
   EXPECT_TRUE(Checked(Paper(), IDC_ROTATE_0));
   // Document Info: the Creator, a bare scheme for the base URL.

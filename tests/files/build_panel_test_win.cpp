@@ -137,6 +137,99 @@ TEST_F(BuildPanel, EachBrowserFillsItsOwnFolderOnly) {
   files::SetFolderChooser(nullptr);
 }
 
+// The shell's folder browser as if the user picked This PC (My Computer),
+// a virtual folder without a path.
+UINT g_browse_flags = 0;
+PIDLIST_ABSOLUTE PickThisPc(HWND, UINT flags) {
+  g_browse_flags = flags;
+  PIDLIST_ABSOLUTE pc = nullptr;
+  return SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &pc))
+             ? pc
+             : nullptr;
+}
+
+TEST_F(BuildPanel, AVirtualFolderFromTheBrowserIsACancel) {
+  Click(IDC_CUSTOM_LOCATION);
+  files::SetFolderChooser(ChooseScans);
+  SendMessageA(Item(IDC_BROWSE_ONE_TO_ONE), WM_KEYDOWN, VK_SPACE, 0);
+  SendMessageA(Item(IDC_BROWSE_ONE_TO_ONE), WM_KEYUP, VK_SPACE, 0);
+  files::SetFolderChooser(nullptr);
+  files::SetFolderBrowser(PickThisPc);
+  SendMessageA(Item(IDC_BROWSE_ONE_TO_ONE), WM_KEYDOWN, VK_SPACE, 0);
+  SendMessageA(Item(IDC_BROWSE_ONE_TO_ONE), WM_KEYUP, VK_SPACE, 0);
+  files::SetFolderBrowser(nullptr);
+  EXPECT_TRUE(g_browse_flags & BIF_RETURNONLYFSDIRS);
+  EXPECT_EQ(qb::test::TextOf(Item(IDC_ONE_TO_ONE_FOLDER)), "Z:\\scans");
+  EXPECT_EQ(Settings().one_to_one_folder, "Z:\\scans");
+}
+
+// The list on a folder of 60 files, scrolled so row 20 is at the top.
+class FileList : public BuildPanel {
+ protected:
+  void SetUp() override {
+    BuildPanel::SetUp();
+    for (int i = 0; i < 60; ++i)
+      test::WriteFile(dir_.File("scan" + std::to_string(100 + i) + ".jpg"),
+                      "x");
+    list().ListFolder(dir_.path());
+    ASSERT_EQ(ListView_GetItemCount(view()), 60);
+    RECT row;
+    ListView_GetItemRect(view(), 0, &row, LVIR_BOUNDS);
+    ListView_Scroll(view(), 0, 20 * (row.bottom - row.top));
+    ASSERT_EQ(ListView_GetTopIndex(view()), 20);
+  }
+  static files::ImageFileList& list() { return files::TheImageFileList(); }
+  static HWND view() { return list().view(); }
+  test::TempDir dir_;
+};
+
+// Rows the list control is given, seen from inside it.
+int g_rows_inserted = 0;
+WNDPROC g_list_proc = nullptr;
+LRESULT CALLBACK CountInserts(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == LVM_INSERTITEMA) ++g_rows_inserted;
+  return CallWindowProcA(g_list_proc, hwnd, msg, wp, lp);
+}
+
+TEST_F(FileList, SelectAllTicksWithoutListingAgain) {
+  ListView_SetItemState(view(), 22, LVIS_SELECTED | LVIS_FOCUSED,
+                        LVIS_SELECTED | LVIS_FOCUSED);
+  g_rows_inserted = 0;
+  g_list_proc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+      view(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountInserts)));
+  Click(IDC_SELECT_ALL);
+  SetWindowLongPtrA(view(), GWLP_WNDPROC,
+                    reinterpret_cast<LONG_PTR>(g_list_proc));
+  EXPECT_EQ(g_rows_inserted, 0);
+  EXPECT_EQ(list().CheckedItemCount(), 60);
+  for (int row : {0, 59}) EXPECT_TRUE(ListView_GetCheckState(view(), row));
+  EXPECT_EQ(ListView_GetTopIndex(view()), 20);
+  EXPECT_EQ(ListView_GetNextItem(view(), -1, LVNI_SELECTED), 22);
+  Click(IDC_SELECT_ALL);
+  EXPECT_EQ(list().CheckedItemCount(), 0);
+  EXPECT_FALSE(ListView_GetCheckState(view(), 59));
+}
+
+// A run takes no messages: what it writes must be on the screen already.
+TEST_F(FileList, ResultCellsArePaintedAsTheyAreWritten) {
+  qb::test::PumpPending();
+  ASSERT_FALSE(GetUpdateRect(view(), nullptr, FALSE));
+  list().SetItemResult(21, "Z:\\out\\scan121.pdf", "Build Ok.");
+  EXPECT_FALSE(GetUpdateRect(view(), nullptr, FALSE));
+  char cell[64] = {};
+  ListView_GetItemText(view(), 21, 3, cell, sizeof(cell));
+  EXPECT_STREQ(cell, "Build Ok.");
+}
+
+TEST_F(FileList, APressOnTheHeaderFocusesTheList) {
+  SetFocus(Item(IDC_ONE_TO_ONE));
+  ASSERT_NE(GetFocus(), view());
+  HWND header = ListView_GetHeader(view());
+  SendMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 5));
+  SendMessageA(header, WM_LBUTTONUP, 0, MAKELPARAM(30, 5));
+  EXPECT_EQ(GetFocus(), view());
+}
+
 // Pages of a PDF as qpdf counts them once its check found nothing wrong, -1
 // otherwise. Without the host's readers (not under Wine) they are counted
 // from the page objects.

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
+#include <shlwapi.h>
 
 #include <string>
 
@@ -39,7 +40,9 @@ class Explorer : public qb::test::Panels {
     Panels::TearDown();
     DeleteFileA((folder_ + "\\a.jpg").c_str());
     DeleteFileA((folder_ + "\\b.png").c_str());
-    RemoveDirectoryA((folder_ + "\\late").c_str());
+    for (const char* sub : {"late", "pages", "scans.zip"})
+      RemoveDirectoryA((folder_ + "\\" + sub).c_str());
+    files::SetShellQuery(nullptr);
     RemoveDirectoryA(folder_.c_str());
   }
   // The child of parent whose folder is path, after expanding parent.
@@ -138,6 +141,81 @@ TEST_F(Explorer, ANodeIsEnumeratedOnlyOnce) {
   // expansion.
   TreeView_Expand(tree_, mine, TVE_EXPAND);
   EXPECT_EQ(Children(mine), 1);
+}
+
+// What Windows shows and Wine has not: a folder named *.zip stands for an
+// archive (a folder with SFGAO_STREAM), and Z: for a removable drive when
+// asked. Counts binds and the costly SFGAO_HASSUBFOLDER questions.
+struct FakeShell {
+  static inline int binds = 0;
+  static inline int subfolder_questions = 0;
+  static inline bool removable_z = false;
+  static SFGAOF Attributes(IShellFolder* folder, LPCITEMIDLIST item,
+                           SFGAOF wanted) {
+    if (wanted & SFGAO_HASSUBFOLDER) ++subfolder_questions;
+    SFGAOF attrs = wanted;
+    if (FAILED(folder->GetAttributesOf(1, &item, &attrs))) return 0;
+    STRRET name{};
+    char buf[MAX_PATH] = {};
+    if (SUCCEEDED(folder->GetDisplayNameOf(
+            item, SHGDN_INFOLDER | SHGDN_FORPARSING, &name)) &&
+        SUCCEEDED(StrRetToBufA(&name, item, buf, sizeof(buf))) &&
+        lstrcmpiA(buf, "scans.zip") == 0)
+      attrs |= wanted & SFGAO_STREAM;
+    return attrs;
+  }
+  static HRESULT Bind(IShellFolder* folder, LPCITEMIDLIST item,
+                      IShellFolder** bound) {
+    ++binds;
+    return folder->BindToObject(item, nullptr, IID_IShellFolder,
+                                reinterpret_cast<void**>(bound));
+  }
+  static UINT DriveType(const std::string& root) {
+    if (removable_z && lstrcmpiA(root.c_str(), "Z:\\") == 0)
+      return DRIVE_REMOVABLE;
+    return GetDriveTypeA(root.c_str());
+  }
+  static const files::ShellQuery* Query() {
+    static const files::ShellQuery query{Attributes, Bind, DriveType};
+    binds = subfolder_questions = 0;
+    return &query;
+  }
+};
+
+TEST_F(Explorer, ArchivesAreNoFolderNodes) {
+  for (const char* sub : {"pages", "scans.zip"})
+    ASSERT_TRUE(CreateDirectoryA((folder_ + "\\" + sub).c_str(), nullptr));
+  FakeShell::removable_z = false;
+  files::SetShellQuery(FakeShell::Query());
+  HTREEITEM mine = Node(folder_);
+  ASSERT_NE(mine, nullptr);
+  TreeView_Expand(tree_, mine, TVE_EXPAND);
+  ASSERT_EQ(Children(mine), 1);
+  EXPECT_EQ(files::NodeFolderPath(TreeView_GetChild(tree_, mine)).value_or(""),
+            folder_ + "\\pages");
+}
+
+// Asking a removable or network drive for more than cheap attributes, or
+// binding its folders, can block for tens of seconds.
+TEST_F(Explorer, RemovableDrivesGetOnlyCheapQuestions) {
+  FakeShell::removable_z = true;
+  files::SetShellQuery(FakeShell::Query());
+  HTREEITEM mine = Node(folder_);
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(FakeShell::subfolder_questions, 0);
+  // Children assumed: the expand button shows although it has none.
+  TVITEMA tv{};
+  tv.mask = TVIF_CHILDREN;
+  tv.hItem = mine;
+  ASSERT_TRUE(TreeView_GetItem(tree_, &tv));
+  EXPECT_EQ(tv.cChildren, 1);
+  // Paths, for one node and for every node on Go, without binding.
+  int binds = FakeShell::binds;
+  EXPECT_EQ(files::NodeFolderPath(mine).value_or(""), folder_);
+  SetWindowTextA(box_, folder_.c_str());
+  PressGo();
+  EXPECT_EQ(TreeView_GetSelection(tree_), mine);
+  EXPECT_EQ(FakeShell::binds, binds);
 }
 
 TEST_F(Explorer, TypeBoxesRelistTheSelectedFolder) {

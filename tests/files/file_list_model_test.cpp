@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <set>
 
+#include "engine/naming.h"
 #include "files/listing.h"
 #include "support/test_support.h"
 
@@ -76,6 +79,27 @@ TEST_F(FileListModelTest, TypeToggleRelistsOnlyARealFolder) {
   EXPECT_EQ(Names(m), std::vector<std::string>{"b.JPG"});
   m.ToggleTypeFilter(ImageType::jpg, dir_.path());
   EXPECT_EQ(m.ItemCount(), 6);
+}
+
+TEST_F(FileListModelTest, IconsAreAskedOncePerExtension) {
+  for (const char* name : {"x.jpg", "y.Jpg", "z.TIF"})
+    test::WriteFile(dir_.File(name), "1234");
+  FileListModel m;
+  std::vector<std::string> asked;
+  m.SetIconLookup([&](const std::string& path) {
+    asked.push_back(path);
+    return static_cast<int>(asked.size());
+  });
+  m.ListFolder(dir_.path());
+  ASSERT_EQ(m.ItemCount(), 9);
+  // txt, jpg, tiff, tif, gif and none.
+  EXPECT_EQ(asked.size(), 6u);
+  std::map<std::string, std::set<int>> icons;
+  for (const FileListItem& r : m.rows())
+    icons[FileExtension(r.file_name)].insert(r.icon_index);
+  EXPECT_EQ(icons["jpg"].size(), 1u);
+  EXPECT_EQ(icons["tif"].size(), 1u);
+  EXPECT_NE(*icons["jpg"].begin(), *icons["tif"].begin());
 }
 
 TEST_F(FileListModelTest, SelectAllTicksEveryRowNowAndAtTheNextListing) {

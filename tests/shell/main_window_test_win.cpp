@@ -34,6 +34,34 @@ class Shell : public ::testing::Test {
   }
 };
 
+// How many windows of the main class existed when the ghosting switch ran.
+int g_main_windows_at_switch = -1;
+void CountMainWindows() {
+  g_main_windows_at_switch = 0;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND hwnd, LPARAM) {
+        if (qb::test::ClassOf(hwnd) == kMainClassName)
+          ++g_main_windows_at_switch;
+        return TRUE;
+      },
+      0);
+}
+
+// A build takes no messages: Windows must not swap the window for a ghost,
+// and an empty card reader must not raise the system's "No Disk" box.
+TEST_F(Shell, StartUpTurnsGhostingAndCriticalErrorBoxesOffFirst) {
+  UINT before = SetErrorMode(0);
+  g_main_windows_at_switch = -1;
+  SetGhostingSwitch(CountMainWindows);
+  bool started = StartShell(Instance());
+  SetGhostingSwitch(nullptr);
+  UINT mode = SetErrorMode(before);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(g_main_windows_at_switch, 0);
+  EXPECT_TRUE(mode & SEM_FAILCRITICALERRORS);
+}
+
 TEST_F(Shell, SplashPhaseThenMainWindowWithFocus) {
   DWORD start = GetTickCount();
   ASSERT_TRUE(StartShell(Instance()));
