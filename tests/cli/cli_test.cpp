@@ -67,6 +67,9 @@ TEST_F(CliTest, UsageErrorsBuildNothing) {
       {"--security aes-256 --owner-password-file pw-a "
        "--user-password-file pw-accent in",
        "printable ASCII"},
+      {"--pdfa 1a in", "--pdfa takes 1b or 2b"},
+      {"--pdfa 1b --security aes-256 --owner-password-file pw-a in",
+       "--pdfa and --security exclude each other"},
       {"--fly in", "--fly"},
       {"--paper", "needs a value"},
       // Two PDFs of one name in --out-dir, from two folders or one.
