@@ -83,8 +83,9 @@ int ProfileComponents(const uint8_t* data, size_t size) {
   return transform ? components : 0;
 }
 
-int ProfileMajorVersion(const std::vector<uint8_t>& profile) {
-  return profile.size() >= 128 ? profile[8] : 0;
+bool IsEarlyProfile(const std::vector<uint8_t>& profile) {
+  if (profile.size() < 128) return false;
+  return profile[8] < 2 || (profile[8] == 2 && profile[9] <= 0x40);
 }
 
 std::vector<uint8_t> SrgbProfile() {

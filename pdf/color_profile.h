@@ -21,8 +21,9 @@ int ProfileComponents(const uint8_t* data, size_t size);
 inline int ProfileComponents(const std::vector<uint8_t>& profile) {
   return ProfileComponents(profile.data(), profile.size());
 }
-// The major version in the profile's header; 0 when it has none.
-int ProfileMajorVersion(const std::vector<uint8_t>& profile);
+// True for a profile of ICC version 2.4 or older, the versions PDF 1.4 and
+// so PDF/A-1 know.
+bool IsEarlyProfile(const std::vector<uint8_t>& profile);
 
 // An sRGB profile (ICC version 2, which every PDF/A level takes).
 std::vector<uint8_t> SrgbProfile();

@@ -299,7 +299,8 @@ int PDF::LoadImage(LoadedImage&& image) {
   if (pdfa_ == "1b" && !entry.profile && ColorComponentsOf(image) == 4) {
     // Device CMYK cannot be shown through the document's sRGB intent.
     last_errnum = errnum::kImageRefused;
-    last_errmsg = "PDF/A-1b needs a colour profile for a CMYK image.";
+    last_errmsg =
+        "PDF/A-1b needs a colour profile of ICC version 2 for a CMYK image.";
     return -1;
   }
   entry.width = natural(image.width, image.dpi_x);
@@ -390,6 +391,7 @@ const std::vector<uint8_t>* PDF::FittingProfile(LoadedImage& image) {
   if (it == profiles_.end()) {
     Profile profile;
     profile.components = ProfileComponents(bytes);
+    if (pdfa_ == "1b" && !IsEarlyProfile(bytes)) profile.components = 0;
     it = profiles_.emplace(std::move(bytes), profile).first;
   }
   if (it->second.components != ColorComponentsOf(image)) return nullptr;
