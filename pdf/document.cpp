@@ -296,11 +296,13 @@ int PDF::LoadImage(LoadedImage&& image) {
   };
   Image entry;
   entry.profile = FittingProfile(image);
-  if (pdfa_ == "1b" && !entry.profile && ColorComponentsOf(image) == 4) {
-    // Device CMYK cannot be shown through the document's sRGB intent.
+  if (!pdfa_.empty() && !entry.profile && ColorComponentsOf(image) == 4) {
+    // Device CMYK needs a CMYK output intent; the document's is sRGB.
     last_errnum = errnum::kImageRefused;
-    last_errmsg =
-        "PDF/A-1b needs a colour profile of ICC version 2 for a CMYK image.";
+    last_errmsg = pdfa_ == "1b" ? "PDF/A-1b needs a colour profile of ICC "
+                                  "version 2 for a CMYK image."
+                                : "PDF/A-2b needs a colour profile for a "
+                                  "CMYK image.";
     return -1;
   }
   entry.width = natural(image.width, image.dpi_x);

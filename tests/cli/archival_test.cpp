@@ -186,7 +186,7 @@ TEST_F(Archival, A2bKeepsSoftMasksAndStatesItsPart) {
   EXPECT_EQ(iso.substr(from, iso.find('\n', from) - from), created);
 }
 
-TEST_F(Archival, A1bRefusesCmykWithoutProfile) {
+TEST_F(Archival, CmykWithoutProfileRefused) {
   test::JpegFixture cmyk;
   cmyk.image = test::Pattern(16, 8, 4);
   cmyk.adobe = true;
@@ -206,10 +206,16 @@ TEST_F(Archival, A1bRefusesCmykWithoutProfile) {
   EXPECT_EQ(test::ExaminePdf(dir_.File("all.pdf")).pages.size(), 2u);
   EXPECT_EQ(test::ReadFile(dir_.File("all.pdf")).find("/DeviceCMYK"),
             std::string::npos);
-  // PDF/A-2b shows it through the sRGB intent's CMYK alternate: it loads.
+  // PDF/A-2b allows device CMYK only under a CMYK intent too.
   test::CommandResult two =
-      Cli("--pdfa 2b --quiet -o two.pdf" + Inputs({"press.jpg"}));
-  EXPECT_EQ(two.exit_code, 0) << two.err;
+      Cli("--pdfa 2b --quiet --out-dir two" + Inputs({"press.jpg"}));
+  EXPECT_EQ(two.exit_code, 1);
+  EXPECT_NE(two.err.find("PDF/A-2b needs a colour profile for a CMYK image."),
+            std::string::npos)
+      << two.err;
+  // Without PDF/A the device space is the file's own.
+  EXPECT_EQ(Cli("--quiet --out-dir three" + Inputs({"press.jpg"})).exit_code,
+            0);
 }
 
 // The outline of a document: each item's title and the page (from 1) it
