@@ -48,6 +48,8 @@ const char kUsage[] =
     "  --tiff-compression none|best-speed|high-speed\n"
     "Document:\n"
     "  --title, --author, --subject, --keywords, --base-url TEXT\n"
+    "  --pdfa 1b|2b             archival PDF/A-1b or PDF/A-2b (not with\n"
+    "                           --security)\n"
     "Security:\n"
     "  --security none|rc4-40|rc4-128|aes-256\n"
     "  --owner-password-file F  owner password: the first line of F\n"
@@ -231,6 +233,13 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
       {"--subject", text_field(info.subject)},
       {"--keywords", text_field(info.keywords)},
       {"--base-url", text_field(info.base_url)},
+      {"--pdfa",
+       [&](const std::string& v) {
+         return Choose<PdfaLevel>(
+                    {{"1b", PdfaLevel::pdfa_1b}, {"2b", PdfaLevel::pdfa_2b}}, v,
+                    s.pdfa) ||
+                fail("--pdfa takes 1b or 2b");
+       }},
       {"--security",
        [&](const std::string& v) {
          return Choose<SecurityLevel>({{"none", SecurityLevel::none},
@@ -430,6 +439,9 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
     s.one_to_one_folder = out_dir;
   }
 
+  if (s.pdfa != PdfaLevel::none && s.security_level != SecurityLevel::none)
+    fail(
+        "--pdfa and --security exclude each other: PDF/A allows no encryption");
   if (s.security_level == SecurityLevel::none) {
     if (have_user_file || have_owner_file)
       fail("password files need --security rc4-40, rc4-128 or aes-256");

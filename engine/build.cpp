@@ -64,13 +64,35 @@ void FailDocument(BuildUi& ui, pdf::PdfPtr& doc, const std::string& target) {
   ui.ShowMessage(text, "Build Error", Icon::error);
 }
 
+// The load failure's text; a file the document cannot hold (a CMYK image
+// without a profile in PDF/A-1b) says why.
+std::string LoadFailedText(PDF* doc, const std::string& source) {
+  std::string text = "Load file: " + BaseName(source) + " failed!";
+  if (pdf::PDF_get_errnum(doc) == pdf::errnum::kImageRefused)
+    text += "\n" + pdf::PDF_get_errmsg(doc);
+  return text;
+}
+
 int LoadTiffPage(PDF* doc, const std::string& source, int page) {
   return pdf::PDF_load_image(doc, "tiff", source, 0, PageOption(page));
 }
 
+// The outline item of a source file still to be placed on its first page;
+// empty when the document gets none or the item is placed.
+std::string BookmarkFor(const ConversionSettings& s,
+                        const std::string& source) {
+  // Only a viewer told to open its bookmarks panel shows them.
+  return s.open_mode == 1 ? BaseName(source) : std::string();
+}
+
 void BeginImagePage(PDF* doc, const ConversionSettings& s,
-                    DocumentParams& params, const std::string& type) {
+                    DocumentParams& params, const std::string& type,
+                    std::string& bookmark) {
   BeginPage(doc, s);
+  if (!bookmark.empty()) {
+    pdf::PDF_add_bookmark(doc, bookmark, 0, 0);
+    bookmark.clear();
+  }
   if (type == "tiff") SetPageCompression(s, params);
 }
 
@@ -82,9 +104,9 @@ void PlaceAndClose(PDF* doc, const ConversionSettings& s, int image) {
 // Begins a page and loads one image (or TIFF page) onto it; true when the
 // image loaded and was placed. The page stays open either way.
 bool MakePage(PDF* doc, const ConversionSettings& s, DocumentParams& params,
-              const std::string& type, const std::string& source,
-              int tiff_page) {
-  BeginImagePage(doc, s, params, type);
+              const std::string& type, const std::string& source, int tiff_page,
+              std::string& bookmark) {
+  BeginImagePage(doc, s, params, type, bookmark);
   int image = pdf::PDF_load_image(doc, type, source, 0,
                                   type == "tiff" ? PageOption(tiff_page) : "");
   if (image == -1) return false;
@@ -104,9 +126,10 @@ enum class TiffResult { kPlaced, kLoadFailed };
 // begun for it stays empty, as for any image that does not load.
 TiffResult PlaceTiffPages(PDF* doc, const ConversionSettings& s,
                           DocumentParams& params, const std::string& source) {
+  std::string bookmark = BookmarkFor(s, source);
   switch (s.multipage_pages) {
     case MultipagePages::first:
-      return MakePage(doc, s, params, "tiff", source, 1)
+      return MakePage(doc, s, params, "tiff", source, 1, bookmark)
                  ? TiffResult::kPlaced
                  : TiffResult::kLoadFailed;
     case MultipagePages::last: {
@@ -119,10 +142,10 @@ TiffResult PlaceTiffPages(PDF* doc, const ConversionSettings& s,
       }
       if (kept == -1) {
         // Page n of a count of 0: "page 0", which never loads.
-        MakePage(doc, s, params, "tiff", source, 0);
+        MakePage(doc, s, params, "tiff", source, 0, bookmark);
         return TiffResult::kLoadFailed;
       }
-      BeginImagePage(doc, s, params, "tiff");
+      BeginImagePage(doc, s, params, "tiff", bookmark);
       PlaceAndClose(doc, s, kept);
       return TiffResult::kPlaced;
     }
@@ -131,11 +154,11 @@ TiffResult PlaceTiffPages(PDF* doc, const ConversionSettings& s,
   }
   int image = LoadTiffPage(doc, source, 1);
   if (image == -1) {
-    BeginImagePage(doc, s, params, "tiff");
+    BeginImagePage(doc, s, params, "tiff", bookmark);
     return TiffResult::kLoadFailed;
   }
   for (int page = 1;; ++page) {
-    BeginImagePage(doc, s, params, "tiff");
+    BeginImagePage(doc, s, params, "tiff", bookmark);
     PlaceAndClose(doc, s, image);
     image = LoadTiffPage(doc, source, page + 1);
     if (image == -1) return TiffResult::kPlaced;
@@ -188,6 +211,7 @@ bool BuildOneToOne(const BuildContext& ctx, int row) {
   std::string source, target;
   pdf::PdfPtr doc;
   bool load_failed = false;
+  std::string failed_text;
   try {
     source = SourcePath(ctx.list, row);
     const std::string type = ImageType(FileExtension(BaseName(source)));
@@ -199,11 +223,13 @@ bool BuildOneToOne(const BuildContext& ctx, int row) {
     SetInfoAndViewer(s, params);
 
     if (type != "tiff") {
-      load_failed = !MakePage(doc.get(), s, params, type, source, 0);
+      std::string bookmark = BookmarkFor(s, source);
+      load_failed = !MakePage(doc.get(), s, params, type, source, 0, bookmark);
     } else {
       load_failed = PlaceTiffPages(doc.get(), s, params, source) ==
                     TiffResult::kLoadFailed;
     }
+    if (load_failed) failed_text = LoadFailedText(doc.get(), source);
     pdf::PDF_end_page(doc.get());
     if (!load_failed) ui.ReportFileProgress(100);
     pdf::PDF_close(doc.get());
@@ -213,8 +239,7 @@ bool BuildOneToOne(const BuildContext& ctx, int row) {
   }
   pdf::PDF_delete(doc);
   if (load_failed) {
-    ui.ShowMessage("Load file: " + BaseName(source) + " failed!",
-                   "Load Image File", Icon::error);
+    ui.ShowMessage(failed_text, "Load Image File", Icon::error);
     return false;
   }
   ctx.list.SetItemResult(row, target, kBuildOk);
@@ -253,9 +278,9 @@ bool BuildAllToOne(const BuildContext& ctx, int* converted_out) {
 
     // False when the user declines to go on after a failed load.
     auto go_on = [&](const std::string& source) {
-      return ui.AskYesNo("Load file: " + BaseName(source) +
-                             " failed!\nDo you want to continue?",
-                         "Load Image File", Icon::error);
+      return ui.AskYesNo(
+          LoadFailedText(doc.get(), source) + "\nDo you want to continue?",
+          "Load Image File", Icon::error);
     };
 
     for (int row = 0; row < list.ItemCount() && !stopped; ++row) {
@@ -271,7 +296,8 @@ bool BuildAllToOne(const BuildContext& ctx, int* converted_out) {
         last_ok = placed == TiffResult::kPlaced;
         if (placed == TiffResult::kLoadFailed && !go_on(source)) stopped = true;
       } else if (!skipped) {
-        last_ok = MakePage(doc.get(), s, params, type, source, 0);
+        std::string bookmark = BookmarkFor(s, source);
+        last_ok = MakePage(doc.get(), s, params, type, source, 0, bookmark);
         if (!last_ok && !go_on(source)) stopped = true;
       }
       if (stopped) {

@@ -37,10 +37,15 @@ std::string PermissionList(const ConversionSettings& s) {
 
 void SetVersionAndSecurity(const ConversionSettings& s, DocumentParams& params,
                            BuildUi& ui) {
-  params.SetParameter("compatibility",
-                      s.security_level == SecurityLevel::rc4_40    ? "1.3"
-                      : s.security_level == SecurityLevel::aes_256 ? "2.0"
-                                                                   : "1.4");
+  if (s.pdfa != PdfaLevel::none) {
+    // The level sets the version; the library refuses passwords with it.
+    params.SetParameter("pdfa", s.pdfa == PdfaLevel::pdfa_1b ? "1b" : "2b");
+  } else {
+    params.SetParameter("compatibility",
+                        s.security_level == SecurityLevel::rc4_40    ? "1.3"
+                        : s.security_level == SecurityLevel::aes_256 ? "2.0"
+                                                                     : "1.4");
+  }
   if (s.security_level == SecurityLevel::none) return;
   if (s.use_user_password) {
     if (!s.user_password.empty())

@@ -10,10 +10,12 @@
 #include <ctime>
 #include <sstream>
 
+#include "pdf/color_profile.h"
 #include "pdf/file_io.h"
 #include "pdf/image/orientation.h"
 #include "pdf/image_writer.h"
 #include "pdf/md5.h"
+#include "pdf/text.h"
 #include "settings/conversion_settings.h"
 
 #ifndef QB_VERSION
@@ -82,6 +84,27 @@ DocumentClock& GlobalClock() {
   return clock;
 }
 
+// "D:YYYYMMDDHHmmSS" with "Z" or "+HH'mm'" as XMP writes dates; empty when
+// the text is no such date.
+std::string XmpDate(const std::string& date) {
+  if (date.size() < 16 || date.compare(0, 2, "D:") != 0) return "";
+  for (size_t i = 2; i < 16; ++i) {
+    if (date[i] < '0' || date[i] > '9') return "";
+  }
+  const std::string d = date.substr(2);
+  std::string out = d.substr(0, 4) + "-" + d.substr(4, 2) + "-" +
+                    d.substr(6, 2) + "T" + d.substr(8, 2) + ":" +
+                    d.substr(10, 2) + ":" + d.substr(12, 2);
+  const std::string zone = date.substr(16);
+  if (zone == "Z" || zone == "Z00'00'" || zone == "Z00'00") return out + "Z";
+  if (zone.size() >= 6 && (zone[0] == '+' || zone[0] == '-') && zone[3] == '\'')
+    return out + zone.substr(0, 3) + ":" + zone.substr(4, 2);
+  return zone.empty() ? out : "";
+}
+
+// The profile streams are small and read once per image: deflate pays.
+constexpr int kProfileLevel = 6;
+
 bool IsOtherThanFile(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return false;
@@ -125,9 +148,20 @@ void PDF::SetParameter(const std::string& key, const std::string& value) {
   if (scope == Scope::kClosed) WrongScope("PDF_set_parameter", scope);
   if (key == "compatibility") {
     before_open();
-    if (value != "1.3" && value != "1.4" && value != "2.0")
+    if (value != "1.3" && value != "1.4" && value != "1.7" && value != "2.0")
       BadParameter("Bad PDF version '" + value + "'");
     version_ = value;
+  } else if (key == "pdfa") {
+    before_open();
+    // Each level rests on one version: PDF/A-1 on 1.4, PDF/A-2 on 1.7.
+    if (value == "1b") {
+      version_ = "1.4";
+    } else if (value == "2b") {
+      version_ = "1.7";
+    } else if (value != "none") {
+      BadParameter("Bad value '" + value + "' for parameter 'pdfa'");
+    }
+    pdfa_ = value == "none" ? "" : value;
   } else if (key == "userpassword") {
     before_open();
     WipeString(user_password_);
@@ -205,6 +239,8 @@ void PDF::SetInfo(const std::string& key, const std::string& value) {
 
 int PDF::OpenFile(const std::string& path) {
   if (scope != Scope::kObject) WrongScope("PDF_open_file", scope);
+  if (!pdfa_.empty() && (!user_password_.empty() || !master_password_.empty()))
+    BadParameter("A PDF/A document cannot be encrypted");
   if (path.empty() || path.size() > kMaxTargetPath || IsOtherThanFile(path) ||
       !TargetPathFault(path).empty())
     return -1;
@@ -260,6 +296,16 @@ int PDF::LoadImage(LoadedImage&& image) {
     return pixels * 72.0 / dpi;
   };
   Image entry;
+  entry.profile = FittingProfile(image);
+  if (!pdfa_.empty() && !entry.profile && ColorComponentsOf(image) == 4) {
+    // Device CMYK needs a CMYK output intent; the document's is sRGB.
+    last_errnum = errnum::kImageRefused;
+    last_errmsg = pdfa_ == "1b" ? "PDF/A-1b needs a colour profile of ICC "
+                                  "version 2 for a CMYK image."
+                                : "PDF/A-2b needs a colour profile for a "
+                                  "CMYK image.";
+    return -1;
+  }
   entry.width = natural(image.width, image.dpi_x);
   entry.height = natural(image.height, image.dpi_y);
   entry.orientation = image.orientation;
@@ -300,7 +346,9 @@ void PDF::FitImage(int handle, double x, double y, const std::string& options) {
     // The level in force when the image was loaded would be as good; the
     // engine sets it before loading and does not change it in between.
     int object = writer_->Reserve();
-    const bool soft_mask = version_ != "1.3";
+    const bool soft_mask = AllowsSoftMasks();
+    if (image.profile)
+      image.pending->icc_object = ProfileObject(*image.profile);
     if (ImageEncoder::Takes(*image.pending)) {
       encoder_->Submit(object, *image.pending, level_, soft_mask);
       image.pending.reset();
@@ -336,6 +384,40 @@ void PDF::FitImage(int handle, double x, double y, const std::string& options) {
     page_->width = x + placed.width;
     page_->height = y + placed.height;
   }
+}
+
+const std::vector<uint8_t>* PDF::FittingProfile(LoadedImage& image) {
+  if (image.icc_profile.empty()) return nullptr;
+  std::vector<uint8_t> bytes;
+  bytes.swap(image.icc_profile);
+  auto it = profiles_.find(bytes);
+  if (it == profiles_.end()) {
+    Profile profile;
+    profile.components = ProfileComponents(bytes);
+    if (pdfa_ == "1b" && !IsEarlyProfile(bytes)) profile.components = 0;
+    it = profiles_.emplace(std::move(bytes), profile).first;
+  }
+  if (it->second.components != ColorComponentsOf(image)) return nullptr;
+  return &it->first;
+}
+
+int PDF::ProfileObject(const std::vector<uint8_t>& key) {
+  Profile& profile = profiles_.at(key);
+  if (!profile.object) {
+    profile.object = writer_->Reserve();
+    writer_->WriteMemoryStream(profile.object,
+                               "/N " + std::to_string(profile.components) +
+                                   " /Alternate " +
+                                   DeviceSpaceName(profile.components),
+                               key.data(), key.size(), kProfileLevel);
+  }
+  return profile.object;
+}
+
+int PDF::AddBookmark(const std::string& text) {
+  if (scope != Scope::kPage) WrongScope("PDF_add_bookmark", scope);
+  bookmarks_.push_back({text, page_->object});
+  return int(bookmarks_.size());
 }
 
 void PDF::CloseImage(int handle) {
@@ -400,7 +482,33 @@ std::string PDF::OpenActionDest() const {
   return "[" + page + " /FitBV 0]";
 }
 
-void PDF::WriteCatalog() {
+int PDF::WriteOutlines() {
+  if (bookmarks_.empty()) return 0;
+  const int outlines = writer_->Reserve();
+  std::vector<int> items;
+  for (size_t i = 0; i < bookmarks_.size(); ++i)
+    items.push_back(writer_->Reserve());
+  for (size_t i = 0; i < items.size(); ++i) {
+    std::string dict =
+        "<< /Title " +
+        writer_->String(PdfTextBytes(bookmarks_[i].title), items[i]) +
+        " /Parent " + Ref(outlines);
+    if (i > 0) dict += " /Prev " + Ref(items[i - 1]);
+    if (i + 1 < items.size()) dict += " /Next " + Ref(items[i + 1]);
+    dict += " /Dest [" + Ref(bookmarks_[i].page) + " /XYZ null null null] >>";
+    writer_->BeginObject(items[i]);
+    writer_->Raw(dict);
+    writer_->EndObject();
+  }
+  writer_->BeginObject(outlines);
+  writer_->Raw("<< /Type /Outlines /First " + Ref(items.front()) + " /Last " +
+               Ref(items.back()) + " /Count " + std::to_string(items.size()) +
+               " >>");
+  writer_->EndObject();
+  return outlines;
+}
+
+void PDF::WriteCatalog(int outlines, int metadata, int intent_profile) {
   std::string kids;
   for (int page : page_objects_) kids += (kids.empty() ? "" : " ") + Ref(page);
   writer_->BeginObject(pages_);
@@ -418,14 +526,29 @@ void PDF::WriteCatalog() {
   if (!open_action_.empty()) dict += " /OpenAction " + OpenActionDest();
   if (base_url_)
     dict += " /URI << /Base " + writer_->String(*base_url_, catalog_) + " >>";
+  if (outlines) dict += " /Outlines " + Ref(outlines);
+  if (metadata) dict += " /Metadata " + Ref(metadata);
+  if (intent_profile) {
+    const std::string srgb = LiteralString("sRGB IEC61966-2.1");
+    dict +=
+        " /OutputIntents [<< /Type /OutputIntent /S /GTS_PDFA1"
+        " /OutputConditionIdentifier " +
+        srgb + " /Info " + srgb + " /DestOutputProfile " + Ref(intent_profile) +
+        " >>]";
+  }
   dict += " >>";
   writer_->BeginObject(catalog_);
   writer_->Raw(dict);
   writer_->EndObject();
 }
 
-void PDF::WriteInfo() {
-  std::vector<std::pair<std::string, std::string>> entries = info_;
+std::vector<std::pair<std::string, std::string>> PDF::InfoEntries() const {
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (const auto& entry : info_) {
+    // An archival document states each fact once more in its metadata,
+    // where an empty one would be a fact of its own.
+    if (pdfa_.empty() || !entry.second.empty()) entries.push_back(entry);
+  }
   auto has = [&](const char* key) {
     for (const auto& e : entries) {
       if (e.first == key) return true;
@@ -433,16 +556,80 @@ void PDF::WriteInfo() {
     return false;
   };
   if (!has("Creator")) entries.emplace_back("Creator", "Quillbay " QB_VERSION);
-  std::string date = clock.now();
-  if (!date.empty() && !has("CreationDate"))
-    entries.emplace_back("CreationDate", date);
+  if (!pdfa_.empty() && !has("Producer"))
+    entries.emplace_back("Producer", "Quillbay " QB_VERSION);
+  if (!date_.empty() && !has("CreationDate"))
+    entries.emplace_back("CreationDate", date_);
+  if (!pdfa_.empty() && !date_.empty() && !has("ModDate"))
+    entries.emplace_back("ModDate", date_);
+  return entries;
+}
+
+void PDF::WriteInfo() {
   std::string dict = "<<";
-  for (const auto& [key, value] : entries)
-    dict += " " + NameToken(key) + " " + writer_->String(value, info_object_);
+  for (const auto& [key, value] : InfoEntries()) {
+    dict += " " + NameToken(key) + " " +
+            writer_->String(pdfa_.empty() ? value : PdfTextBytes(value),
+                            info_object_);
+  }
   dict += " >>";
   writer_->BeginObject(info_object_);
   writer_->Raw(dict);
   writer_->EndObject();
+}
+
+void PDF::WriteArchivalParts(int& metadata, int& intent_profile) {
+  const std::vector<uint8_t> srgb = SrgbProfile();
+  if (srgb.empty())
+    throw PdfError(errnum::kWriteFailed, "Couldn't make the sRGB profile");
+  intent_profile = writer_->Reserve();
+  writer_->WriteMemoryStream(intent_profile, "/N 3 /Alternate /DeviceRGB",
+                             srgb.data(), srgb.size(), kProfileLevel);
+
+  std::string facts;
+  auto fact = [&](const std::string& name, const std::string& body) {
+    facts += "   <" + name + ">" + body + "</" + name + ">\n";
+  };
+  auto alt = [](const std::string& text) {
+    return "<rdf:Alt><rdf:li xml:lang=\"x-default\">" + XmlText(text) +
+           "</rdf:li></rdf:Alt>";
+  };
+  fact("dc:format", "application/pdf");
+  for (const auto& [key, value] : InfoEntries()) {
+    if (key == "Title") fact("dc:title", alt(value));
+    if (key == "Subject") fact("dc:description", alt(value));
+    if (key == "Author")
+      fact("dc:creator",
+           "<rdf:Seq><rdf:li>" + XmlText(value) + "</rdf:li></rdf:Seq>");
+    if (key == "Keywords") fact("pdf:Keywords", XmlText(value));
+    if (key == "Producer") fact("pdf:Producer", XmlText(value));
+    if (key == "Creator") fact("xmp:CreatorTool", XmlText(value));
+    if (key == "CreationDate" && !XmpDate(value).empty())
+      fact("xmp:CreateDate", XmpDate(value));
+    if (key == "ModDate" && !XmpDate(value).empty())
+      fact("xmp:ModifyDate", XmpDate(value));
+  }
+  fact("pdfaid:part", pdfa_.substr(0, 1));
+  fact("pdfaid:conformance", "B");
+  const std::string xmp =
+      "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+      " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+      "  <rdf:Description rdf:about=\"\"\n"
+      "    xmlns:dc=\"http://purl.org/dc/elements/1.1/\"\n"
+      "    xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\"\n"
+      "    xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
+      "    xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\">\n" +
+      facts +
+      "  </rdf:Description>\n"
+      " </rdf:RDF>\n"
+      "</x:xmpmeta>\n"
+      "<?xpacket end=\"w\"?>";
+  metadata = writer_->Reserve();
+  // Archival readers must find the metadata without a filter.
+  writer_->WriteMemoryStream(metadata, "/Type /Metadata /Subtype /XML",
+                             reinterpret_cast<const uint8_t*>(xmp.data()),
+                             xmp.size(), -1);
 }
 
 void PDF::Close() {
@@ -451,7 +638,11 @@ void PDF::Close() {
     throw PdfError(errnum::kWrongScope, "Document has no pages");
   encoder_->Flush(0);
   encoder_.reset();
-  WriteCatalog();
+  date_ = clock.now();
+  const int outlines = WriteOutlines();
+  int metadata = 0, intent_profile = 0;
+  if (!pdfa_.empty()) WriteArchivalParts(metadata, intent_profile);
+  WriteCatalog(outlines, metadata, intent_profile);
   WriteInfo();
   writer_->Finish(catalog_, info_object_, encrypt_, id_);
   // Waiting for the device only protects a file being replaced; a new

@@ -3,6 +3,7 @@
 // does the work. Tests reach it through the hooks at the end.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,8 @@ struct PDF {
   int OpenFile(const std::string& path);
   void BeginPage(double width, double height);
   int LoadImage(LoadedImage&& image);
+  // An outline item titled `text` that leads to the open page.
+  int AddBookmark(const std::string& text);
   void FitImage(int handle, double x, double y, const std::string& options);
   void CloseImage(int handle);
   void EndPage();
@@ -50,6 +53,8 @@ struct PDF {
     return scope == Scope::kDocument || scope == Scope::kPage;
   }
   const std::string& version() const { return version_; }
+  // PDF/A-1 allows no transparency.
+  bool AllowsSoftMasks() const { return version_ != "1.3" && pdfa_ != "1b"; }
 
   struct Image {
     int object = 0;    // 0 until the image is first placed
@@ -60,6 +65,8 @@ struct PDF {
     // Written at its first placement, so an image loaded only to see that
     // it loads (the engine counts TIFF pages that way) costs no output.
     std::unique_ptr<LoadedImage> pending;
+    // The key of its profile in profiles_; null for the device space.
+    const std::vector<uint8_t>* profile = nullptr;
   };
   struct Page {
     int object = 0;
@@ -77,8 +84,22 @@ struct PDF {
   std::string last_errmsg;
 
  private:
-  void WriteCatalog();
+  struct Profile {
+    int components = 0;  // 0: the profile fits no image
+    int object = 0;      // 0 until first written
+  };
+  struct Bookmark {
+    std::string title;
+    int page = 0;
+  };
+
+  const std::vector<uint8_t>* FittingProfile(LoadedImage& image);
+  int ProfileObject(const std::vector<uint8_t>& key);
+  void WriteCatalog(int outlines, int metadata, int intent_profile);
+  std::vector<std::pair<std::string, std::string>> InfoEntries() const;
   void WriteInfo();
+  int WriteOutlines();
+  void WriteArchivalParts(int& metadata, int& intent_profile);
   std::string OpenActionDest() const;
 
   std::string version_ = "1.4";
@@ -90,7 +111,9 @@ struct PDF {
   std::vector<std::string> viewer_prefs_;
   std::string open_action_;
   int level_ = 6;
+  std::string pdfa_;  // "", "1b" or "2b"
   std::vector<std::pair<std::string, std::string>> info_;
+  std::string date_;  // the document's dates, taken once when it closes
 
   std::string temp_path_;
   std::string target_;
@@ -103,6 +126,9 @@ struct PDF {
   double first_page_height_ = 0;
   std::optional<Page> page_;
   std::vector<Image> images_;
+  // One stream per distinct profile: a camera's photos share theirs.
+  std::map<std::vector<uint8_t>, Profile> profiles_;
+  std::vector<Bookmark> bookmarks_;
 };
 
 // Writes an image already loaded, as PDF_load_image does after its loader

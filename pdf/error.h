@@ -14,6 +14,7 @@ constexpr int kNoThread = 1016;      // a worker thread cannot start
 constexpr int kBadParameter = 1100;  // unknown key or value
 constexpr int kBadHandle = 1110;     // image handle not loaded
 constexpr int kImageData = 1120;     // image data unreadable when placed
+constexpr int kImageRefused = 1130;  // an image the document cannot hold
 constexpr int kWrongScope = 2100;    // operation out of order
 }  // namespace errnum
 

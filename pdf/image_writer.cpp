@@ -48,6 +48,12 @@ bool IsPlainToken(const std::string& text) {
   return true;
 }
 
+// The colour space of `space`, through the image's profile when it has one.
+std::string SpaceOf(const LoadedImage& image, ColorSpace space) {
+  if (!image.icc_object) return DeviceName(space);
+  return "[/ICCBased " + Ref(image.icc_object) + "]";
+}
+
 std::string IntList(const std::vector<int>& values) {
   std::string out;
   for (int v : values) {
@@ -233,10 +239,10 @@ std::string ImageDictionary(Writer& writer, int object,
     size_t hival = image.palette.size() / entry - 1;
     std::string palette(image.palette.begin(),
                         image.palette.begin() + long((hival + 1) * entry));
-    dict += std::string("[/Indexed ") + DeviceName(image.palette_base) + " " +
+    dict += "[/Indexed " + SpaceOf(image, image.palette_base) + " " +
             std::to_string(hival) + " " + writer.String(palette, object) + "]";
   } else {
-    dict += DeviceName(image.color_space);
+    dict += SpaceOf(image, image.color_space);
   }
   dict += " /BitsPerComponent " + std::to_string(image.bits_per_component);
   if (!image.filter.empty()) {
@@ -253,6 +259,18 @@ std::string ImageDictionary(Writer& writer, int object,
 
 int ComponentsOf(const LoadedImage& image) {
   return Components(image.color_space);
+}
+
+int ColorComponentsOf(const LoadedImage& image) {
+  return Components(image.color_space == ColorSpace::Indexed
+                        ? image.palette_base
+                        : image.color_space);
+}
+
+const char* DeviceSpaceName(int components) {
+  return DeviceName(components == 1   ? ColorSpace::Gray
+                    : components == 4 ? ColorSpace::CMYK
+                                      : ColorSpace::RGB);
 }
 
 bool WriteImage(Writer& writer, int object, LoadedImage& image, int level,

@@ -19,6 +19,11 @@ std::string ImageDictionary(Writer& writer, int object,
 std::string SoftMaskDictionary(const LoadedImage& image);
 // Colour components per pixel (1 for Indexed).
 int ComponentsOf(const LoadedImage& image);
+// Components of the colours shown (a palette's base for Indexed): what a
+// profile for the image must describe.
+int ColorComponentsOf(const LoadedImage& image);
+// "/DeviceGray", "/DeviceRGB" or "/DeviceCMYK".
+const char* DeviceSpaceName(int components);
 
 // The distance PNG row filters look back in the image's decoded rows (a
 // pixel's bytes), or 0 where the rows deflate better as they are: packed

@@ -109,7 +109,9 @@ int PDF_load_image(PDF* p, const std::string& type, const std::string& path,
   Loader loader = FindLoader(type);
   LoadOptions opt;
   if (!loader || !ParseLoadOptions(options, opt.page)) return -1;
-  opt.allow_soft_mask = p->version() != "1.3";
+  opt.allow_soft_mask = p->AllowsSoftMasks();
+  p->last_errnum = 0;
+  p->last_errmsg.clear();
   opt.cache = &p->loader_cache;
   opt.buffers = &p->page_buffers;
   p->WaitForEncoder();
@@ -125,6 +127,11 @@ int PDF_load_image(PDF* p, const std::string& type, const std::string& path,
 int PDF_load_loaded_image(PDF* p, LoadedImage&& image) {
   if (!p) return -1;
   return Guard(p, [&](PDF& doc) { return doc.LoadImage(std::move(image)); });
+}
+
+int PDF_add_bookmark(PDF* p, const std::string& text, int /*parent*/,
+                     int /*open*/) {
+  return Guard(p, [&](PDF& doc) { return doc.AddBookmark(text); });
 }
 
 void PDF_fit_image(PDF* p, int image, float x, float y,

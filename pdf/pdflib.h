@@ -33,8 +33,10 @@ PdfPtr PDF_new();
 // existing target stays as it was.
 void PDF_delete(PdfPtr& p);
 
-// Keys: "compatibility" ("1.3"/"1.4"/"2.0", which also picks the security
-// handler: RC4-40, RC4-128, AES-256), "userpassword", "masterpassword",
+// Keys: "compatibility" ("1.3"/"1.4"/"1.7"/"2.0", which also picks the
+// security handler: RC4-40, RC4-128, AES-256), "pdfa" ("none", "1b": PDF/A-1b
+// on PDF 1.4 without transparency, "2b": PDF/A-2b on PDF 1.7; neither takes
+// passwords), "userpassword", "masterpassword",
 // "permissions", "base", "openmode", "hidetoolbar", "hidemenubar",
 // "hidewindowui", "displaydoctitle", "openaction".
 void PDF_set_parameter(PDF* p, const std::string& key,
@@ -52,7 +54,9 @@ int PDF_open_file(PDF* p, const std::string& path);
 
 void PDF_begin_page(PDF* p, float width, float height);
 // type: "jpeg", "bmp", "gif", "png", "tiff"; options: "" or "page N".
-// Returns a handle, or -1 when the file or page cannot be loaded.
+// Returns a handle, or -1 when the file or page cannot be loaded; a file
+// that loads but that the document cannot hold leaves errnum
+// kImageRefused and its reason.
 int PDF_load_image(PDF* p, const std::string& type, const std::string& path,
                    int reserved, const std::string& options);
 // options: "", "adjustpage", "orientate west|south|east",
@@ -61,6 +65,10 @@ int PDF_load_image(PDF* p, const std::string& type, const std::string& path,
 void PDF_fit_image(PDF* p, int image, float x, float y,
                    const std::string& options);
 void PDF_close_image(PDF* p, int image);
+// An outline item titled `text` (the platform's text, as file names come)
+// that leads to the open page; items follow one another at the top level.
+// Returns the item's number.
+int PDF_add_bookmark(PDF* p, const std::string& text, int parent, int open);
 void PDF_end_page(PDF* p);
 void PDF_close(PDF* p);
 

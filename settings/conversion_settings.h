@@ -16,6 +16,9 @@ enum class MultipagePages { all, first, last };
 enum class Compression { none = 0, best_speed = 1, high_speed = 6 };
 // aes_256 is offered by the console front end and the library only.
 enum class SecurityLevel { none = 0, rc4_40 = 1, rc4_128 = 2, aes_256 = 3 };
+// Archival documents: PDF/A-1b (no transparency, 8-bit samples) or
+// PDF/A-2b. Offered by the console front end and the library only.
+enum class PdfaLevel { none, pdfa_1b, pdfa_2b };
 enum class OpenAction {
   fit_window,
   fit_width,
@@ -97,6 +100,9 @@ struct ConversionSettings {
 
   // Images are shown as their files' stated orientation says unless set.
   bool ignore_orientation = false;
+
+  // Never encrypted: the console front end refuses both together.
+  PdfaLevel pdfa = PdfaLevel::none;
 
   // Passwords live only as long as the process needs them.
   void ClearSecrets();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "pdf/color_profile.h"
 #include "pdf/image/image.h"
 #include "pdf/image/loader_util.h"
 #include "pdf/page_buffers.h"
@@ -378,6 +379,18 @@ bool LoadBmpImpl(const std::string& path, const LoadOptions& opt,
   out.height = int(height);
   out.dpi_x = Dpi(xppm);
   out.dpi_y = Dpi(yppm);
+  // A V5 header may point at an embedded profile ('MBED'), counted from
+  // the header's start; a linked one names a file elsewhere and is not
+  // followed.
+  if (hsize == 124 && U32(h + 14 + 56) == 0x4D424544) {
+    const uint64_t at = 14 + uint64_t(U32(h + 14 + 112));
+    const uint32_t size = U32(h + 14 + 116);
+    if (size > 0 && size <= kMaxProfileBytes && at + size <= fsize) {
+      out.icc_profile.resize(size);
+      if (!file.ReadAt(at, out.icc_profile.data(), size))
+        out.icc_profile.clear();
+    }
+  }
 
   if (bits <= 8) {
     const unsigned entry = hsize == 12 ? 3 : 4;

@@ -85,6 +85,12 @@ struct LoadedImage {
   // How the stored rows are meant to be shown (TIFF and EXIF values, 1 to
   // 8); width and height above stay those of the stored rows.
   int orientation = 1;
+  // The ICC profile the file carries, as it is: the document checks it and
+  // keeps the device space when it does not fit.
+  std::vector<uint8_t> icc_profile;
+  // The profile's stream, for colour_space (or the palette's base); 0 for
+  // the device space.
+  int icc_object = 0;
 };
 
 // Each loader returns false (and never throws) when the file is unreadable,

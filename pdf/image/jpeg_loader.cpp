@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pdf/color_profile.h"
 #include "pdf/image/image.h"
 #include "pdf/image/loader_util.h"
 #include "pdf/image/orientation.h"
@@ -117,6 +118,48 @@ Density ParseJfif(const std::vector<uint8_t>& seg) {
   return d;
 }
 
+// An ICC profile comes in APP2 segments of up to 64 KB, each naming its
+// place and the count. A profile with a part missing, twice or out of
+// range is dropped, as is one beyond the profile limit.
+class ProfileChunks {
+ public:
+  void Add(const std::vector<uint8_t>& seg) {
+    static const char kTag[] = "ICC_PROFILE";  // with its terminating zero
+    if (seg.size() < 14 || std::memcmp(seg.data(), kTag, sizeof kTag) != 0)
+      return;
+    const int place = seg[12], count = seg[13];
+    if (place == 0 || count == 0 || place > count ||
+        (count_ && count != count_)) {
+      bad_ = true;
+      return;
+    }
+    count_ = count;
+    chunks_.resize(size_t(count));
+    total_ += seg.size() - 14;
+    if (!chunks_[place - 1].empty() || seg.size() == 14 ||
+        total_ > kMaxProfileBytes) {
+      bad_ = true;
+      return;
+    }
+    chunks_[place - 1].assign(seg.begin() + 14, seg.end());
+  }
+  std::vector<uint8_t> Joined() const {
+    std::vector<uint8_t> profile;
+    if (bad_ || chunks_.empty()) return profile;
+    for (const auto& chunk : chunks_) {
+      if (chunk.empty()) return {};
+      profile.insert(profile.end(), chunk.begin(), chunk.end());
+    }
+    return profile;
+  }
+
+ private:
+  std::vector<std::vector<uint8_t>> chunks_;
+  int count_ = 0;
+  size_t total_ = 0;
+  bool bad_ = false;
+};
+
 struct ExifFacts {
   bool found = false;
   Density density;
@@ -204,6 +247,7 @@ bool LoadJpeg(const std::string& path, const LoadOptions&, LoadedImage& out) {
   int width = 0, height = 0, components = 0;
   Density jfif;
   ExifFacts exif;
+  ProfileChunks profile;
   std::vector<uint8_t> seg;
   int marker = -1;
   bool after_prefix = true;  // the 0xFF of the next marker is consumed
@@ -234,7 +278,7 @@ bool LoadJpeg(const std::string& path, const LoadOptions&, LoadedImage& out) {
     if (len < 2) return false;
     const size_t body = len - 2;
     const bool wanted = m == 0xC0 || m == 0xC1 || m == 0xC2 || m == 0xE0 ||
-                        m == 0xE1 || m == 0xEE;
+                        m == 0xE1 || m == 0xE2 || m == 0xEE;
     if (IsRefusedFrame(m)) return false;
     if (wanted) {
       seg.resize(body);
@@ -258,6 +302,8 @@ bool LoadJpeg(const std::string& path, const LoadOptions&, LoadedImage& out) {
       if (!exif.density.Known()) exif.density = more.density;
       if (!exif.found) exif.orientation = more.orientation;
       exif.found = exif.found || more.found;
+    } else if (m == 0xE2) {
+      profile.Add(seg);
     } else if (m == 0xEE) {
       adobe = adobe || (body >= 5 && std::memcmp(seg.data(), "Adobe", 5) == 0);
     } else if (m == 0xDA) {
@@ -291,6 +337,7 @@ bool LoadJpeg(const std::string& path, const LoadOptions&, LoadedImage& out) {
   out.color_key.clear();
   out.soft_mask.clear();
   out.orientation = StatedOrientation(exif.orientation);
+  out.icc_profile = profile.Joined();
   out.data = std::make_unique<JpegData>(std::move(file), length);
   return true;
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pdf/color_profile.h"
 #include "pdf/image/image.h"
 #include "pdf/image/loader_util.h"
 #include "pdf/page_buffers.h"
@@ -125,7 +126,7 @@ bool WalkChunks(FILE* f, std::vector<Range>& idat) {
 // a buffer of its stated size however large the file is.
 void SkipUnusedChunks(png_structp png) {
   static const png_byte kUnused[] =
-      "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0sBIT\0"
+      "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iTXt\0oFFs\0pCAL\0sBIT\0"
       "sCAL\0sPLT\0sRGB\0tEXt\0tIME\0zTXt";
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kUnused,
                               int(sizeof kUnused / 5));
@@ -274,6 +275,9 @@ bool LoadPng(const std::string& path, const LoadOptions& opt,
   // Our own limit applies; libpng's default pixel caps would be narrower.
   png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
   SkipUnusedChunks(png);
+  // Bounds what libpng inflates of the colour profile; a larger one is
+  // dropped with a warning.
+  png_set_chunk_malloc_max(png, kMaxProfileBytes);
   if (!GuardedReadInfo(png, info)) return false;
 
   const png_uint_32 width = png_get_image_width(png, info);
@@ -301,6 +305,14 @@ bool LoadPng(const std::string& path, const LoadOptions& opt,
   img.height = int(height);
   img.dpi_x = dpi_x;
   img.dpi_y = dpi_y;
+  png_charp profile_name = nullptr;
+  int profile_compression = 0;
+  png_bytep profile = nullptr;
+  png_uint_32 profile_size = 0;
+  if (png_get_iCCP(png, info, &profile_name, &profile_compression, &profile,
+                   &profile_size) &&
+      profile && profile_size > 0)
+    img.icc_profile.assign(profile, profile + profile_size);
 
   std::vector<int> key;
   const bool key_only =

@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "pdf/color_profile.h"
 #include "pdf/image/image.h"
 #include "pdf/image/loader_util.h"
 #include "pdf/image/orientation.h"
@@ -928,6 +929,13 @@ bool LoadTiffImpl(const std::string& path, const LoadOptions& opt,
   uint16_t orientation = ORIENTATION_TOPLEFT;
   TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
   out.orientation = StatedOrientation(orientation);
+  // Bilevel pages are black and white whatever profile they state.
+  uint32_t profile_size = 0;
+  const uint8_t* profile = nullptr;
+  if (!(pg.bps == 1 && pg.spp == 1) &&
+      TIFFGetField(tif, TIFFTAG_ICCPROFILE, &profile_size, &profile) &&
+      profile && profile_size > 0 && profile_size <= kMaxProfileBytes)
+    out.icc_profile.assign(profile, profile + profile_size);
   if (TryFaxPassThrough(owned, pg, out)) return true;
   if (TryJpegPassThrough(tif, pg, out)) return true;
   if (!UncompressedCountsCover(tif, pg)) return false;

@@ -75,6 +75,9 @@ TEST_F(CliTest, UsageErrorsBuildNothing) {
        "rc4-40 passwords take printable ASCII characters only"},
       // Said without the value, which may be a secret.
       {"--user-password=secret-c in", "unknown option --user-password\n"},
+      {"--pdfa 1a in", "--pdfa takes 1b or 2b"},
+      {"--pdfa 1b --security aes-256 --owner-password-file pw-a in",
+       "--pdfa and --security exclude each other"},
       {"--fly in", "--fly"},
       {"--paper", "needs a value"},
       // Two PDFs of one name in --out-dir, from two folders or one.

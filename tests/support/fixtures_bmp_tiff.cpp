@@ -133,6 +133,9 @@ bool WritePage(TIFF* tif, const TiffFixturePage& p) {
                  p.extra_samples.data());
   if (p.ink_set) TIFFSetField(tif, TIFFTAG_INKSET, p.ink_set);
   if (p.orientation) TIFFSetField(tif, TIFFTAG_ORIENTATION, p.orientation);
+  if (!p.icc_profile.empty())
+    TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(p.icc_profile.size()),
+                 p.icc_profile.data());
   if (p.x_res > 0) {
     TIFFSetField(tif, TIFFTAG_XRESOLUTION, p.x_res);
     TIFFSetField(tif, TIFFTAG_YRESOLUTION, p.y_res);
@@ -259,12 +262,25 @@ std::string EncodeBmp(const BmpFixture& f) {
     if (!core) after += '\0';
   }
   const uint32_t offset = uint32_t(14 + 4 + header.size() + after.size());
+  std::string profile(f.icc_profile.begin(), f.icc_profile.end());
+  if (f.header_size == 124 && !profile.empty()) {
+    // 'MBED', then where the profile lies, counted from the header.
+    std::string fields;
+    PutLe32(fields, 0x4D424544);
+    header.replace(52, 4, fields);
+    fields.clear();
+    PutLe32(fields, uint32_t(offset + data.size() - 14));
+    PutLe32(fields, uint32_t(profile.size()));
+    header.replace(108, 8, fields);
+  } else {
+    profile.clear();
+  }
   std::string file = "BM";
-  PutLe32(file, uint32_t(offset + data.size()));
+  PutLe32(file, uint32_t(offset + data.size() + profile.size()));
   PutLe32(file, 0);
   PutLe32(file, offset);
   PutLe32(file, uint32_t(header.size() + 4));
-  return file + header + after + data;
+  return file + header + after + data + profile;
 }
 
 bool WriteTiff(const std::string& path,

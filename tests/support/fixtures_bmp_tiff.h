@@ -34,6 +34,8 @@ struct BmpFixture {
   std::vector<uint32_t> pixels;
   // Replaces the encoded pixel data when not empty (hand-made RLE).
   std::string raw_data;
+  // With a 124-byte header: embedded after the pixel data.
+  std::vector<uint8_t> icc_profile;
 };
 std::string EncodeBmp(const BmpFixture& f);
 
@@ -57,8 +59,9 @@ struct TiffFixturePage {
   float x_res = 0;       // 0: no resolution tags
   float y_res = 0;
   uint16_t res_unit = 2;
-  std::vector<uint16_t> colormap;  // r..., g..., b..., 1 << bps each
-  uint16_t orientation = 0;        // 0: tag absent
+  std::vector<uint16_t> colormap;    // r..., g..., b..., 1 << bps each
+  uint16_t orientation = 0;          // 0: tag absent
+  std::vector<uint8_t> icc_profile;  // empty: tag absent
   // Rows of ceil(width * spp * bps / 8) bytes, 16-bit samples in host order.
   std::vector<uint8_t> data;
 };
