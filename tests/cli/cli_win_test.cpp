@@ -191,23 +191,26 @@ TEST(CliWindows, UsageErrorsAndCancelledOverwrite) {
 }
 
 // A list read as bytes from a file and from standard input: CR LF lines,
-// NUL-separated names, a name of the ANSI code page, which the report gives
-// in UTF-8.
+// NUL-separated names, a name outside ASCII. The program reads the list in
+// its own code page, UTF-8 under its manifest, while this test runs in the
+// ANSI one; the report gives the name in UTF-8.
 TEST(CliWindows, ListsAndTheirReport) {
   ASSERT_EQ(GetACP(), 1252u);
   test::TempDir dir;
   struct Image {
-    std::string name;
+    std::string name, utf8;
     bool jpeg;
-  } images[] = {{"a b.png", false}, {"caf\xE9.jpg", true}, {"-d.png", false}};
+  } images[] = {{"a b.png", "a b.png", false},
+                {"caf\xE9.jpg", "caf\xC3\xA9.jpg", true},
+                {"-d.png", "-d.png", false}};
   std::string lines, nuls;
   for (const Image& image : images) {
     if (image.jpeg)
       test::WriteTestJpeg(dir.File(image.name), 8, 8);
     else
       test::WriteTestPng(dir.File(image.name), 8, 8);
-    lines += dir.File(image.name) + "\r\n";
-    nuls += dir.File(image.name) + '\0';
+    lines += dir.File(image.utf8) + "\r\n";
+    nuls += dir.File(image.utf8) + '\0';
   }
   test::WriteFile(dir.File("list.txt"), lines);
   test::WriteFile(dir.File("list.nul"), nuls);
