@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <utility>
 
 namespace qb::shell {
@@ -46,6 +47,21 @@ inline Pen SolidPen(COLORREF c, int width = 1) {
   return Pen(CreatePen(PS_SOLID, width, c));
 }
 inline Brush SolidBrush(COLORREF c) { return Brush(CreateSolidBrush(c)); }
+
+// GDI's 8-bit text calls read bytes in the font's character set, not in
+// the code page the manifest gives every other *A call (UTF-8): a name of
+// another script would show as mojibake. Its text goes through the wide
+// call, converted as the rest of the program's text is.
+inline int DrawProgramText(HDC dc, const std::string& text, RECT* r,
+                           UINT format) {
+  const int n =
+      MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
+  std::wstring wide(size_t(n > 0 ? n : 0), L'\0');
+  if (n > 0)
+    MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), wide.data(),
+                        n);
+  return DrawTextW(dc, wide.c_str(), int(wide.size()), r, format);
+}
 
 // GetDC / ReleaseDC.
 class WindowDc {

@@ -61,7 +61,7 @@ void DrawField(int part, const std::string& text, UINT align) {
   RECT inner = r;
   InflateRect(&inner, -1, -1);
   FillRect(dc.get(), &inner, g_status.panel_brush.get());
-  DrawTextA(dc.get(), text.c_str(), -1, &r, DT_SINGLELINE | DT_VCENTER | align);
+  DrawProgramText(dc.get(), text, &r, DT_SINGLELINE | DT_VCENTER | align);
   SendMessageA(bar, SB_SETTEXTA, part, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
@@ -80,8 +80,7 @@ void Paint(HWND bar) {
     if (text.empty()) continue;
     UINT align = part == kFileField ? 0 : DT_CENTER;
     RECT r = g_status.rects[part];
-    DrawTextA(dc.get(), text.c_str(), -1, &r,
-              DT_SINGLELINE | DT_VCENTER | align);
+    DrawProgramText(dc.get(), text, &r, DT_SINGLELINE | DT_VCENTER | align);
   }
 }
 

@@ -90,6 +90,32 @@ TEST_F(StatusBar, RunFieldsSurviveRepaintsUntilTheRunEnds) {
                "Ready", "File(s) Converted:", "1"});
 }
 
+// The rightmost column of the file field holding a pixel of text.
+int FileFieldTextEnd(HWND bar) {
+  RECT r{};
+  SendMessageA(bar, SB_GETRECT, 2, reinterpret_cast<LPARAM>(&r));
+  ScreenImage img = ScreenImage::OfClient(bar);
+  for (int x = r.right - 3; x > r.left + 2; --x)
+    for (int y = r.top + 2; y < r.bottom - 2; ++y)
+      if (img.at(x, y) == ColorStatusText) return x;
+  return -1;
+}
+
+// The program's code page is UTF-8: a name outside ASCII is drawn as its
+// characters, as wide as the same name in ASCII (é is as wide as e), not as
+// the bytes of UTF-8 read in another code page.
+TEST_F(StatusBar, FileNamesOfAnyScriptDrawnAsTheirCharacters) {
+  ASSERT_EQ(GetACP(), 65001u);
+  StatusShowBuildStart();
+  StatusShowCurrentFile("C:\\scans\\cafe.jpg");
+  int ascii = -1;
+  ASSERT_TRUE(PollFor([&] { return (ascii = FileFieldTextEnd(bar_)) > 0; }));
+  StatusShowCurrentFile("C:\\scans\\caf\xC3\xA9.jpg");
+  EXPECT_TRUE(PollFor([&] { return FileFieldTextEnd(bar_) == ascii; }))
+      << ascii << " " << FileFieldTextEnd(bar_);
+  StatusShowIdle();
+}
+
 // Reddish and bluish text pixels.
 bool IsRed(COLORREF c) { return GetRValue(c) > 150 && GetBValue(c) < 120; }
 bool IsBlue(COLORREF c) { return GetBValue(c) > 150 && GetRValue(c) < 120; }
