@@ -63,6 +63,24 @@ std::string ToolText(HWND tip, HWND owner, HWND id) {
   return text.c_str();
 }
 
+// Hovers an item of the open drop-down list; true once the tip shows text
+// (the control hands back at most 80 characters of a tip).
+bool HoverItem(HWND combo, HWND list, int item, const std::string& text) {
+  RECT r;
+  SendMessageA(list, LB_GETITEMRECT, item, reinterpret_cast<LPARAM>(&r));
+  POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  POINT screen = p;
+  ClientToScreen(list, &screen);
+  SetCursorPos(screen.x, screen.y);
+  SendMessageA(list, WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+  return PollFor(
+      [&] {
+        return ToolText(Windows().tooltip, combo, list).substr(0, 80) ==
+               text.substr(0, 80);
+      },
+      3000);
+}
+
 TEST_F(FlatCombo, TipShowsTheHoveredItemAndFollowsIt) {
   SendMessageA(combo_, CB_SHOWDROPDOWN, TRUE, 0);
   HWND list = List();
@@ -72,18 +90,7 @@ TEST_F(FlatCombo, TipShowsTheHoveredItemAndFollowsIt) {
       static_cast<int>(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0));
   for (int item : {1, 0, 2}) {
     SCOPED_TRACE(item);
-    RECT r;
-    SendMessageA(list, LB_GETITEMRECT, item, reinterpret_cast<LPARAM>(&r));
-    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    POINT screen = p;
-    ClientToScreen(list, &screen);
-    SetCursorPos(screen.x, screen.y);
-    SendMessageA(list, WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
-    // The control hands back at most 80 characters of a tip.
-    std::string expected = Items()[item].substr(0, 80);
-    EXPECT_TRUE(PollFor(
-        [&] { return ToolText(tip, combo_, list).substr(0, 80) == expected; },
-        3000));
+    EXPECT_TRUE(HoverItem(combo_, list, item, Items()[item]));
     // One tool for the list, whatever the number of rows hovered.
     EXPECT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), tools_before + 1);
   }
@@ -100,23 +107,6 @@ LRESULT CALLBACK WatchTip(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == TTM_ADDTOOLA || msg == TTM_UPDATETIPTEXTA || msg == TTM_DELTOOLA)
     SeenToolSizes().push_back(reinterpret_cast<TOOLINFOA*>(lp)->cbSize);
   return CallWindowProcA(g_tip_proc, hwnd, msg, wp, lp);
-}
-
-// Hovers an item of the open drop-down list; true once the tip shows text.
-bool HoverItem(HWND combo, HWND list, int item, const std::string& text) {
-  RECT r;
-  SendMessageA(list, LB_GETITEMRECT, item, reinterpret_cast<LPARAM>(&r));
-  POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-  POINT screen = p;
-  ClientToScreen(list, &screen);
-  SetCursorPos(screen.x, screen.y);
-  SendMessageA(list, WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
-  return PollFor(
-      [&] {
-        return ToolText(Windows().tooltip, combo, list).substr(0, 80) ==
-               text.substr(0, 80);
-      },
-      3000);
 }
 
 // comctl32 5.x, what Windows gives a program without a common-controls 6
