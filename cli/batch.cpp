@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/terminal.h"
+#include "platform/terminal.h"
 
 namespace qb::cli {
 

@@ -7,7 +7,7 @@
 #include "cli/batch.h"
 #include "engine/build.h"
 #include "engine/naming.h"
-#include "files/native_path.h"
+#include "platform/native_path.h"
 
 namespace fs = std::filesystem;
 

@@ -1,7 +1,7 @@
 #include "cli/console_ui.h"
 
-#include "cli/terminal.h"
 #include "engine/naming.h"
+#include "platform/terminal.h"
 
 namespace qb::cli {
 

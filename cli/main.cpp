@@ -13,15 +13,15 @@
 #include "cli/batch.h"
 #include "cli/batch_report.h"
 #include "cli/console_ui.h"
-#include "cli/interrupt.h"
 #include "cli/options.h"
-#include "cli/terminal.h"
 #include "engine/build.h"
 #include "engine/memory_source_list.h"
 #include "engine/naming.h"
 #include "files/listing.h"
-#include "files/native_path.h"
 #include "pdf/pdflib.h"
+#include "platform/interrupt.h"
+#include "platform/native_path.h"
+#include "platform/terminal.h"
 #include "settings/conversion_settings.h"
 
 namespace fs = std::filesystem;
@@ -32,14 +32,14 @@ constexpr int kExitUsage = 2;
 
 int UsageError(const std::string& why) {
   qb::Settings().ClearSecrets();
-  qb::cli::WriteText(stderr, "quillbay: " + qb::cli::Printable(why) +
-                                 "\nTry 'quillbay --help'.\n");
+  qb::WriteText(stderr, "quillbay: " + qb::cli::Printable(why) +
+                            "\nTry 'quillbay --help'.\n");
   return kExitUsage;
 }
 
 int ReportFailed(const std::string& path) {
-  qb::cli::WriteText(stderr, "quillbay: cannot write the report " +
-                                 qb::cli::Printable(path) + "\n");
+  qb::WriteText(stderr, "quillbay: cannot write the report " +
+                            qb::cli::Printable(path) + "\n");
   return 1;
 }
 
@@ -51,9 +51,9 @@ bool IsFolder(const std::string& path) {
 // A listed file whose name the program's paths cannot hold is said, never
 // opened under another name.
 void SayNameLost(const std::string& name) {
-  qb::cli::WriteText(stderr, "quillbay: left out " + qb::cli::Printable(name) +
-                                 ": its name has characters this "
-                                 "system's code page lacks\n");
+  qb::WriteText(stderr, "quillbay: left out " + qb::cli::Printable(name) +
+                            ": its name has characters this "
+                            "system's code page lacks\n");
 }
 
 // A source: the label it is named by, and its path.
@@ -201,15 +201,15 @@ bool MakeOutDir(const std::string& folder) {
   fs::create_directories(qb::FsPath(folder), ec);
   if (!ec && IsFolder(folder)) return true;
   if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
-  qb::cli::WriteText(stderr, "quillbay: cannot create the folder " + folder +
-                                 ": " + ec.message() + "\n");
+  qb::WriteText(stderr, "quillbay: cannot create the folder " + folder + ": " +
+                            ec.message() + "\n");
   return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  qb::cli::RemoveOutputsWhenInterrupted();
+  qb::RemoveOutputsWhenInterrupted();
   qb::ConversionSettings& settings = qb::Settings();
   qb::cli::CliOptions options;
   qb::cli::ParseResult parsed =
@@ -248,9 +248,9 @@ int main(int argc, char** argv) {
 
   qb::cli::ConsoleUiOptions ui_options;
   // A list read from standard input leaves nobody there to answer.
-  ui_options.interactive = qb::cli::IsTerminal(0) && options.from_file != "-";
+  ui_options.interactive = qb::IsTerminal(0) && options.from_file != "-";
   ui_options.keep_going = options.keep_going;
-  ui_options.progress = !options.quiet && qb::cli::IsTerminal(2);
+  ui_options.progress = !options.quiet && qb::IsTerminal(2);
   qb::cli::ConsoleUi console(ui_options);
   std::optional<qb::cli::ReportingUi> reporting;
   if (!options.report.empty())

@@ -8,8 +8,8 @@
 #include <map>
 
 #include "engine/naming.h"
-#include "pdf/file_io.h"
 #include "pdf/security.h"
+#include "platform/file_io.h"
 #include "settings/setting_rules.h"
 
 namespace fs = std::filesystem;
@@ -411,7 +411,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
 
   if (have_output && have_out_dir) fail("-o and --out-dir exclude each other");
   for (const std::string* path : {&output, &out_dir}) {
-    const std::string why = path->empty() ? "" : pdf::TargetPathFault(*path);
+    const std::string why = path->empty() ? "" : qb::TargetPathFault(*path);
     if (!why.empty()) fail(why);
   }
   if (std::string why =

@@ -6,8 +6,8 @@
 #include "engine/document_options.h"
 #include "engine/naming.h"
 #include "engine/page_geometry.h"
-#include "pdf/file_io.h"
 #include "pdf/pdflib.h"
+#include "platform/file_io.h"
 
 namespace qb {
 
@@ -184,7 +184,7 @@ pdf::PdfPtr StartDocument(const BuildContext& ctx, std::string& target,
   // Before the question, which would otherwise be about a device; again
   // for a name the user gives instead.
   auto refused = [&] {
-    const std::string why = pdf::TargetPathFault(target);
+    const std::string why = qb::TargetPathFault(target);
     if (!why.empty()) ctx.ui.ShowMessage(why, "Error", Icon::error);
     return !why.empty();
   };

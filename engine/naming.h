@@ -6,13 +6,13 @@
 #include <string>
 
 #include "engine/build_ui.h"
-#include "pdf/file_io.h"
 #include "pdf/pdflib.h"
+#include "platform/file_io.h"
 #include "settings/conversion_settings.h"
 
 namespace qb {
 
-using pdf::kPathSeparator;
+using qb::kPathSeparator;
 // Longer target paths are refused like a target that cannot be created.
 using pdf::kMaxTargetPath;
 

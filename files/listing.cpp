@@ -5,7 +5,8 @@
 #include <utility>
 
 #include "engine/naming.h"
-#include "files/folder_scan.h"
+#include "platform/folder_scan.h"
+#include "platform/hidden.h"
 
 namespace qb {
 

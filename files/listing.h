@@ -25,9 +25,6 @@ enum class NameOrder { none, ascending, descending };
 // where the window program installs an attribute test of its own.
 using HiddenTest = bool (*)(const std::string& folder, const std::string& name);
 void SetHiddenTest(HiddenTest test);
-// The platform's own rule: a leading "." on POSIX, the hidden and system
-// attributes on Windows. The default test.
-bool PlatformHiddenEntry(const std::string& folder, const std::string& name);
 bool IsHiddenEntry(const std::string& folder, const std::string& name);
 
 // Plain files of a folder in file-system order: no sub-folders, no hidden

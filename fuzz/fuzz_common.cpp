@@ -6,13 +6,7 @@
 #include <memory>
 #include <set>
 
-#ifdef _WIN32
-#include <process.h>
-#define QB_GETPID _getpid
-#else
-#include <unistd.h>
-#define QB_GETPID getpid
-#endif
+#include "platform/process.h"
 
 namespace qb::fuzz {
 
@@ -45,7 +39,7 @@ std::string ScratchFile(const uint8_t* data, size_t size, const char* suffix) {
     std::error_code ec;
     std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
     if (ec) tmp = ".";
-    return (tmp / ("qb-fuzz-" + std::to_string(QB_GETPID()))).string();
+    return (tmp / ("qb-fuzz-" + std::to_string(ProcessId()))).string();
   }();
   std::string path = base + suffix;
   if (Scratch().empty()) std::atexit(RemoveScratch);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "peak_memory.h"
+#include "platform/process.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     peak_bound = std::strtoull(argv[2], nullptr, 10) << 20;
     first = 3;
   }
-  const uint64_t peak_before = qb::fuzz::PeakMemoryBytes();
+  const uint64_t peak_before = qb::PeakMemoryBytes();
   for (int i = first; i < argc; ++i) {
     std::error_code ec;
     if (!fs::exists(argv[i], ec)) continue;
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   }
   std::printf("replayed %zu inputs\n", count);
   if (peak_bound && peak_before) {
-    const uint64_t grown = qb::fuzz::PeakMemoryBytes() - peak_before;
+    const uint64_t grown = qb::PeakMemoryBytes() - peak_before;
     std::printf("peak memory grew by %llu KiB\n",
                 static_cast<unsigned long long>(grown >> 10));
     if (grown > peak_bound) return 1;

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "pdf/random.h"
-#include "settings/secret_memory.h"
+#include "platform/random.h"
+#include "platform/secret_memory.h"
 
 namespace qb::pdf {
 

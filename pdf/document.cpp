@@ -1,7 +1,5 @@
 #include "pdf/document.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -11,11 +9,11 @@
 #include <sstream>
 
 #include "pdf/color_profile.h"
-#include "pdf/file_io.h"
 #include "pdf/image/orientation.h"
 #include "pdf/image_writer.h"
 #include "pdf/md5.h"
 #include "pdf/text.h"
+#include "platform/file_io.h"
 #include "settings/conversion_settings.h"
 
 #ifndef QB_VERSION
@@ -106,9 +104,8 @@ std::string XmpDate(const std::string& date) {
 constexpr int kProfileLevel = 6;
 
 bool IsOtherThanFile(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return false;
-  return (st.st_mode & S_IFMT) != S_IFREG;
+  FileFacts facts;
+  return FileFactsOf(path, facts) && !facts.regular;
 }
 
 }  // namespace
@@ -648,8 +645,8 @@ void PDF::Close() {
   // Waiting for the device only protects a file being replaced; a new
   // target has no older content to lose, and the wait costs as much as
   // the whole conversion of pass-through images.
-  struct stat st;
-  writer_->Close(stat(target_.c_str(), &st) == 0);
+  FileFacts facts;
+  writer_->Close(FileFactsOf(target_, facts));
   writer_.reset();
   loader_cache.reset();
   if (!ReplaceTarget(temp_path_, target_))

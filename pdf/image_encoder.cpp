@@ -4,14 +4,11 @@
 #include <mutex>
 #include <stdexcept>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include "pdf/cipher.h"
 #include "pdf/deflate.h"
 #include "pdf/error.h"
 #include "pdf/image_writer.h"
+#include "platform/process.h"
 
 namespace qb::pdf {
 namespace {
@@ -21,18 +18,6 @@ namespace {
 size_t WorkerCount() {
   const unsigned n = std::thread::hardware_concurrency();
   return n >= 2 ? 2 : 1;
-}
-
-// Decoded pages are freed on other threads than the one that made them;
-// glibc's sliding mmap threshold would then keep them in its heaps, and
-// memory would grow with the number of pages. Set before the first page
-// is loaded: a page freed before that raises the threshold, and the next
-// ones would stay in the heap.
-void ReturnBigBuffersToSystem() {
-#ifdef __GLIBC__
-  static std::once_flag once;
-  std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 1 << 20); });
-#endif
 }
 
 class VectorSink : public Sink {

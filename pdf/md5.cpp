@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "settings/secret_memory.h"
+#include "platform/secret_memory.h"
 
 namespace qb::pdf {
 namespace {

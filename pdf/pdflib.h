@@ -75,12 +75,6 @@ void PDF_close(PDF* p);
 int PDF_get_errnum(PDF* p);
 std::string PDF_get_errmsg(PDF* p);
 
-// Removes the temporary files of every document still being written, so an
-// interrupted process leaves nothing behind. Safe to call from a signal
-// handler; on Windows, from the thread of a console control event, after
-// which no new temporary file is made.
-void RemovePendingOutputs();
-
 // Test hook: replaces the ID and date source for documents made afterwards.
 void SetDocumentClock(DocumentClock clock);
 

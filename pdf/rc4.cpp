@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "settings/secret_memory.h"
+#include "platform/secret_memory.h"
 
 namespace qb::pdf {
 

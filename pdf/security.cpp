@@ -10,9 +10,9 @@
 
 #include "pdf/error.h"
 #include "pdf/md5.h"
-#include "pdf/random.h"
 #include "pdf/rc4.h"
-#include "settings/secret_memory.h"
+#include "platform/random.h"
+#include "platform/secret_memory.h"
 
 namespace qb::pdf {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "pdf/deflate.h"
 #include "pdf/error.h"
-#include "pdf/file_io.h"
+#include "platform/file_io.h"
 
 namespace qb::pdf {
 
@@ -73,7 +73,7 @@ void FileSink::MoveTo(uint64_t offset) {
 void FileSink::WriteAt(uint64_t offset, const uint8_t* data,
                        size_t size) const {
   errno = 0;
-  if (!file_ || !pdf::WriteAt(file_, offset, data, size))
+  if (!file_ || !qb::WriteAt(file_, offset, data, size))
     throw WriteError(errno);
 }
 

@@ -7,8 +7,8 @@
 
 #include "pdf/deflate.h"
 #include "pdf/error.h"
-#include "pdf/file_io.h"
 #include "pdf/rc4.h"
+#include "platform/file_io.h"
 
 namespace qb::pdf {
 

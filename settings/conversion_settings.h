@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "settings/secret_memory.h"
+#include "platform/secret_memory.h"
 
 namespace qb {
 

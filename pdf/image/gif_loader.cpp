@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pdf/file_io.h"
 #include "pdf/image/image.h"
 #include "pdf/image/loader_util.h"
 #include "pdf/page_buffers.h"
+#include "platform/file_io.h"
 
 namespace qb::pdf {
 

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "pdf/file_io.h"
 #include "pdf/image/image.h"
 #include "pdf/sink.h"
+#include "platform/file_io.h"
 
 namespace qb::pdf::raster {
 

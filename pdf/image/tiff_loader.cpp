@@ -1,6 +1,5 @@
 // TIFF pages through libtiff. Single-strip fax pages and whole JPEG pages
 // keep their encoded data; every other page is decoded to exact samples.
-#include <sys/stat.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -62,11 +61,11 @@ struct FileStamp {
 };
 
 bool StampOf(const std::string& path, FileStamp& stamp) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return false;
+  FileFacts facts;
+  if (!FileFactsOf(path, facts)) return false;
   stamp.path = path;
-  stamp.size = int64_t(st.st_size);
-  stamp.mtime = int64_t(st.st_mtime);
+  stamp.size = facts.size;
+  stamp.mtime = facts.mtime;
   return true;
 }
 

@@ -9,8 +9,8 @@
 #include "engine/memory_source_list.h"
 #include "engine/naming.h"
 #include "files/listing.h"
-#include "files/native_path.h"
-#include "pdf/file_io.h"
+#include "platform/file_io.h"
+#include "platform/native_path.h"
 #include "support/engine_fixtures.h"
 #include "support/pdf_check.h"
 #include "support/scripted_ui.h"
@@ -437,9 +437,9 @@ TEST_F(BuildTest, UnwritableTargets) {
 // A target as long as the system takes, in its name (Linux) or its whole
 // path (Windows): the temporary file beside it fits too.
 TEST_F(BuildTest, TargetAtTheLengthLimit) {
-  const size_t room = pdf::kMaxPathBytes - dir_.path().size() - 1;
+  const size_t room = qb::kMaxPathBytes - dir_.path().size() - 1;
   const std::string name =
-      std::string(std::min(pdf::kMaxNameBytes, room) - 4, 'n') + ".jpg";
+      std::string(std::min(qb::kMaxNameBytes, room) - 4, 'n') + ".jpg";
   Row(name, Jpeg);
   EXPECT_TRUE(Run().finished) << ::testing::PrintToString(ui_.Dialogue());
   const std::string pdf = name.substr(0, name.size() - 4) + ".pdf";

@@ -12,7 +12,7 @@
 #endif
 #include <stdexcept>
 
-#include "files/native_path.h"
+#include "platform/native_path.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "files/listing.h"
+#include "platform/hidden.h"
 
 namespace qb {
 

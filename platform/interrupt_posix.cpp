@@ -1,14 +1,14 @@
 #include <csignal>
 
-#include "cli/interrupt.h"
-#include "pdf/pdflib.h"
+#include "platform/interrupt.h"
+#include "platform/temp_output.h"
 
-namespace qb::cli {
+namespace qb {
 
 namespace {
 
 extern "C" void OnInterrupt(int sig) {
-  qb::pdf::RemovePendingOutputs();
+  RemovePendingOutputs();
   std::signal(sig, SIG_DFL);
   std::raise(sig);
 }
@@ -23,4 +23,4 @@ void RemoveOutputsWhenInterrupted() {
   }
 }
 
-}  // namespace qb::cli
+}  // namespace qb

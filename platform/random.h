@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace qb::pdf {
+namespace qb {
 
 // Fills `data`; raises std::runtime_error when the system cannot.
 void RandomBytes(uint8_t* data, size_t size);
 
-}  // namespace qb::pdf
+}  // namespace qb

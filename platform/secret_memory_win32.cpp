@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "settings/secret_memory.h"
+#include "platform/secret_memory.h"
 
 namespace qb {
 

@@ -9,11 +9,10 @@
 #include <chrono>
 #include <mutex>
 
-#include "pdf/file_io.h"
-#include "pdf/pdflib.h"
-#include "pdf/writer_output.h"
+#include "platform/file_io.h"
+#include "platform/temp_output.h"
 
-namespace qb::pdf {
+namespace qb {
 
 const char kPathSeparator = '\\';
 const char* const kPathSeparators = "\\/";
@@ -39,6 +38,15 @@ int64_t FileSize(FILE* f) {
 bool SyncToDisk(FILE* f) { return _commit(_fileno(f)) == 0; }
 
 bool UtcTime(std::time_t t, std::tm* out) { return gmtime_s(out, &t) == 0; }
+
+bool FileFactsOf(const std::string& path, FileFacts& facts) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  facts.size = int64_t(st.st_size);
+  facts.mtime = int64_t(st.st_mtime);
+  facts.regular = (st.st_mode & S_IFMT) == S_IFREG;
+  return true;
+}
 
 bool NameTaken(const std::string& path) {
   // The attributes of a link itself, whether or not its target exists.
@@ -143,4 +151,4 @@ int64_t CopyFileRange(FILE*, uint64_t, FILE*, uint64_t, int* error) {
   return -1;
 }
 
-}  // namespace qb::pdf
+}  // namespace qb

@@ -1,6 +1,6 @@
 #include <string.h>
 
-#include "settings/secret_memory.h"
+#include "platform/secret_memory.h"
 
 namespace qb {
 

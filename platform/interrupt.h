@@ -2,7 +2,7 @@
 // is only replaced once a document is complete.
 #pragma once
 
-namespace qb::cli {
+namespace qb {
 
 // Ctrl+C, termination and a closed terminal on POSIX, after which the process
 // ends by the signal as it would have; on Windows Ctrl+C, Ctrl+Break, closing
@@ -10,4 +10,4 @@ namespace qb::cli {
 // STATUS_CONTROL_C_EXIT.
 void RemoveOutputsWhenInterrupted();
 
-}  // namespace qb::cli
+}  // namespace qb

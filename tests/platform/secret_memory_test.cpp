@@ -1,5 +1,5 @@
 // The wipe every secret goes through: bytes zero, storage released.
-#include "settings/secret_memory.h"
+#include "platform/secret_memory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include <unistd.h>
 
-#include "cli/terminal.h"
+#include "platform/terminal.h"
 
-namespace qb::cli {
+namespace qb {
 
 bool IsTerminal(int fd) { return isatty(fd) != 0; }
 
@@ -12,4 +12,4 @@ void WriteText(std::FILE* stream, const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stream);
 }
 
-}  // namespace qb::cli
+}  // namespace qb

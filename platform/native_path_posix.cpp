@@ -1,4 +1,4 @@
-#include "files/native_path.h"
+#include "platform/native_path.h"
 
 namespace qb {
 

@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "files/folder_scan.h"
-#include "files/native_path.h"
+#include "platform/folder_scan.h"
+#include "platform/native_path.h"
 
 namespace qb {
 

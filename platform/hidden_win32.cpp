@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "files/listing.h"
+#include "platform/hidden.h"
 
 namespace qb {
 

@@ -9,11 +9,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "pdf/file_io.h"
-#include "pdf/pdflib.h"
-#include "pdf/writer_output.h"
+#include "platform/file_io.h"
+#include "platform/temp_output.h"
 
-namespace qb::pdf {
+namespace qb {
 
 const char kPathSeparator = '/';
 const char* const kPathSeparators = "/";
@@ -36,6 +35,15 @@ int64_t FileSize(FILE* f) {
 bool SyncToDisk(FILE* f) { return fsync(fileno(f)) == 0; }
 
 bool UtcTime(std::time_t t, std::tm* out) { return gmtime_r(&t, out); }
+
+bool FileFactsOf(const std::string& path, FileFacts& facts) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  facts.size = int64_t(st.st_size);
+  facts.mtime = int64_t(st.st_mtime);
+  facts.regular = (st.st_mode & S_IFMT) == S_IFREG;
+  return true;
+}
 
 bool NameTaken(const std::string& path) {
   struct stat st;
@@ -160,4 +168,4 @@ int64_t CopyFileRange(FILE* in, uint64_t offset, FILE* out, uint64_t length,
 #endif
 }
 
-}  // namespace qb::pdf
+}  // namespace qb

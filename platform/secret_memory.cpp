@@ -1,4 +1,4 @@
-#include "settings/secret_memory.h"
+#include "platform/secret_memory.h"
 
 namespace qb {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-namespace qb::cli {
+namespace qb {
 
 // fd 0, 1 or 2. On Windows the NUL device is no terminal, although the C
 // library's isatty says it is.
@@ -20,4 +20,4 @@ void ReadStdinAsBytes();
 // goes as UTF-16; a file or pipe gets the bytes as they are.
 void WriteText(std::FILE* stream, const std::string& text);
 
-}  // namespace qb::cli
+}  // namespace qb

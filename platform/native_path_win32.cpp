@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "files/native_path.h"
+#include "platform/native_path.h"
 
 namespace qb {
 

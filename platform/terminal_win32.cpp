@@ -3,9 +3,9 @@
 #include <stdio.h>
 #include <windows.h>
 
-#include "cli/terminal.h"
+#include "platform/terminal.h"
 
-namespace qb::cli {
+namespace qb {
 
 namespace {
 
@@ -41,4 +41,4 @@ void WriteText(std::FILE* stream, const std::string& text) {
 
 void ReadStdinAsBytes() { _setmode(_fileno(stdin), _O_BINARY); }
 
-}  // namespace qb::cli
+}  // namespace qb

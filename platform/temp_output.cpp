@@ -1,10 +1,10 @@
-#include "pdf/writer_output.h"
+#include "platform/temp_output.h"
 
 #include <atomic>
 
-#include "pdf/file_io.h"
+#include "platform/file_io.h"
 
-namespace qb::pdf {
+namespace qb {
 
 std::string TempPrefix(const std::string& target, size_t max_name,
                        size_t max_path) {
@@ -93,4 +93,4 @@ void UntrackPendingOutput(const std::string& temp_path) {
     if (slot.used && temp_path == slot.path) slot.used = 0;
 }
 
-}  // namespace qb::pdf
+}  // namespace qb

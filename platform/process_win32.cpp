@@ -2,9 +2,9 @@
 // After windows.h, which it needs.
 #include <psapi.h>
 
-#include "peak_memory.h"
+#include "platform/process.h"
 
-namespace qb::fuzz {
+namespace qb {
 
 uint64_t PeakMemoryBytes() {
   PROCESS_MEMORY_COUNTERS c{};
@@ -14,4 +14,8 @@ uint64_t PeakMemoryBytes() {
   return uint64_t(c.PeakPagefileUsage);
 }
 
-}  // namespace qb::fuzz
+uint32_t ProcessId() { return uint32_t(GetCurrentProcessId()); }
+
+void ReturnBigBuffersToSystem() {}
+
+}  // namespace qb

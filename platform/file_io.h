@@ -8,7 +8,7 @@
 #include <ctime>
 #include <string>
 
-namespace qb::pdf {
+namespace qb {
 
 // The separator paths are joined with, and every byte that separates.
 extern const char kPathSeparator;
@@ -25,6 +25,15 @@ int64_t FileSize(FILE* f);
 bool SyncToDisk(FILE* f);
 // Calendar time in UTC; false when it cannot be represented.
 bool UtcTime(std::time_t t, std::tm* out);
+
+// What stat tells of the file a path leads to (links followed); false when
+// there is none.
+struct FileFacts {
+  int64_t size = 0;
+  int64_t mtime = 0;  // seconds
+  bool regular = false;
+};
+bool FileFactsOf(const std::string& path, FileFacts& facts);
 
 // Something of that name is in its folder: a file, even one this process
 // may not read, a folder, or a symbolic link, even one pointing nowhere.
@@ -55,4 +64,4 @@ bool WriteAt(FILE* file, uint64_t offset, const uint8_t* data, size_t size);
 int64_t CopyFileRange(FILE* in, uint64_t offset, FILE* out, uint64_t length,
                       int* error);
 
-}  // namespace qb::pdf
+}  // namespace qb

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "pdf/writer_output.h"
+#include "platform/temp_output.h"
 
-namespace qb::pdf {
+namespace qb {
 namespace {
 
 TEST(TempPrefixTest, FitsTheNameAndPathLimits) {
@@ -80,4 +80,4 @@ TEST(WindowsTargetFaultTest, DriveRelativeColonsAndDeviceNames) {
 }
 
 }  // namespace
-}  // namespace qb::pdf
+}  // namespace qb

@@ -1,9 +1,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "files/folder_scan.h"
-#include "files/listing.h"
-#include "files/native_path.h"
+#include "platform/folder_scan.h"
+#include "platform/hidden.h"
+#include "platform/native_path.h"
 
 namespace qb {
 

@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include "pdf/random.h"
+#include "platform/random.h"
 
-namespace qb::pdf {
+namespace qb {
 
 void RandomBytes(uint8_t* data, size_t size) {
   while (size > 0) {
@@ -19,4 +19,4 @@ void RandomBytes(uint8_t* data, size_t size) {
   }
 }
 
-}  // namespace qb::pdf
+}  // namespace qb

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <string>
 
-#include "pdf/file_io.h"
+#include "platform/file_io.h"
 
-namespace qb::pdf {
+namespace qb {
 
 // Bytes mkstemp and its Windows twin add to TempPrefix.
 constexpr size_t kTempSuffixBytes = 6;
@@ -31,6 +31,11 @@ std::string WindowsTargetFault(const std::string& path);
 // signal handler can walk.
 void TrackPendingOutput(const std::string& temp_path);
 void UntrackPendingOutput(const std::string& temp_path);
+// Removes the temporary files of every document still being written, so an
+// interrupted process leaves nothing behind. Safe to call from a signal
+// handler; on Windows, from the thread of a console control event, after
+// which no new temporary file is made. Each platform side holds it.
+void RemovePendingOutputs();
 struct PendingSlot {
   volatile std::sig_atomic_t used = 0;
   char path[1024] = {};
@@ -38,4 +43,4 @@ struct PendingSlot {
 constexpr int kPendingSlots = 16;
 extern PendingSlot g_pending[kPendingSlots];
 
-}  // namespace qb::pdf
+}  // namespace qb

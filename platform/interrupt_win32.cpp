@@ -1,9 +1,9 @@
 #include <windows.h>
 
-#include "cli/interrupt.h"
-#include "pdf/pdflib.h"
+#include "platform/interrupt.h"
+#include "platform/temp_output.h"
 
-namespace qb::cli {
+namespace qb {
 
 namespace {
 
@@ -12,7 +12,7 @@ namespace {
 // through the run-time's exit, which would wait on locks that the stopped
 // build may hold.
 BOOL WINAPI OnControlEvent(DWORD) {
-  qb::pdf::RemovePendingOutputs();
+  RemovePendingOutputs();
   TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
   return TRUE;
 }
@@ -23,4 +23,4 @@ void RemoveOutputsWhenInterrupted() {
   SetConsoleCtrlHandler(OnControlEvent, TRUE);
 }
 
-}  // namespace qb::cli
+}  // namespace qb
