@@ -15,7 +15,7 @@
 #include "files/explorer_win.h"
 #include "files/image_file_list_win.h"
 #include "shell/app_win.h"
-#include "shell/frame_win.h"
+#include "ui/frame_win.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   HINSTANCE instance = GetModuleHandleA(nullptr);
-  qb::shell::FrameHooks& hooks = qb::shell::Hooks();
+  qb::ui::FrameHooks& hooks = qb::ui::Hooks();
   hooks.create_explorer = qb::files::CreateExplorer;
   hooks.init_explorer = qb::files::InitPathBox;
   hooks.create_build_panel = qb::files::CreateBuildPanel;

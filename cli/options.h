@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/batch.h"
-#include "files/listing.h"
+#include "engine/listing.h"
 #include "settings/conversion_settings.h"
 
 namespace qb::cli {

@@ -4,7 +4,7 @@
 #include "dialogs/settings_pages_win.h"
 #include "resources/resource.h"
 #include "settings/setting_rules.h"
-#include "shell/frame_win.h"
+#include "ui/frame_win.h"
 
 namespace qb::dialogs {
 
@@ -36,15 +36,14 @@ LRESULT CALLBACK InfoEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (wp == '\t' || wp == '\r' || wp == 27) return 0;
       break;
   }
-  return CallWindowProcA(shell::PreviousProc(hwnd), hwnd, msg, wp, lp);
+  return CallWindowProcA(ui::PreviousProc(hwnd), hwnd, msg, wp, lp);
 }
 
 }  // namespace
 
 void LoadDocumentInfoPage(HWND page) {
   const ConversionSettings& s = Settings();
-  for (int id : kCycle)
-    shell::InstallSubclass(GetDlgItem(page, id), InfoEditProc);
+  for (int id : kCycle) ui::InstallSubclass(GetDlgItem(page, id), InfoEditProc);
   FrameEdits(page, {IDC_INFO_TITLE, IDC_INFO_AUTHOR, IDC_INFO_SUBJECT,
                     IDC_INFO_KEYWORDS, IDC_INFO_CREATOR, IDC_INFO_BASE_URL});
   LimitText(page,

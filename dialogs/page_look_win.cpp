@@ -4,18 +4,18 @@
 #include <vector>
 
 #include "dialogs/settings_sheet_win.h"
-#include "shell/flat_controls_win.h"
-#include "shell/frame_win.h"
-#include "shell/gdi_win.h"
-#include "shell/look_win.h"
+#include "ui/flat_controls_win.h"
+#include "ui/frame_win.h"
+#include "ui/gdi_win.h"
+#include "ui/look_win.h"
 
 namespace qb::dialogs {
 
 namespace {
 
 struct PageObjects {
-  shell::PanelBrushes brushes;
-  shell::Pen frame_pen;
+  ui::PanelBrushes brushes;
+  ui::Pen frame_pen;
   std::vector<RECT> frames;
 };
 std::map<HWND, PageObjects>& Pages() {
@@ -25,16 +25,16 @@ std::map<HWND, PageObjects>& Pages() {
 
 void Paint(HWND page) {
   {
-    shell::PaintDc dc(page);
+    ui::PaintDc dc(page);
     auto it = Pages().find(page);
     if (it != Pages().end()) {
-      shell::Selected pen(dc.get(), it->second.frame_pen.get());
-      shell::Selected brush(dc.get(), GetStockObject(NULL_BRUSH));
+      ui::Selected pen(dc.get(), it->second.frame_pen.get());
+      ui::Selected brush(dc.get(), GetStockObject(NULL_BRUSH));
       for (const RECT& r : it->second.frames)
         Rectangle(dc.get(), r.left, r.top, r.right, r.bottom);
     }
   }
-  shell::DrawPanelFrame(page);
+  ui::DrawPanelFrame(page);
 }
 
 // A press, a system command or an application switch closes the menu
@@ -56,24 +56,24 @@ bool ClosesPopups(UINT msg) {
 
 bool HandlePageMessage(HWND page, UINT msg, WPARAM wp, LPARAM,
                        LRESULT* result) {
-  if (ClosesPopups(msg)) shell::HideMenuPopups();
+  if (ClosesPopups(msg)) ui::HideMenuPopups();
   auto it = Pages().find(page);
   if (it != Pages().end() &&
-      shell::PanelColors(msg, wp, it->second.brushes, result))
+      ui::PanelColors(msg, wp, it->second.brushes, result))
     return true;
   switch (msg) {
     case WM_CREATE: {
       PageObjects& objects = Pages()[page];
       objects.brushes.Create();
-      objects.frame_pen = shell::Pen(CreatePen(PS_SOLID, 1, shell::ColorFrame));
+      objects.frame_pen = ui::Pen(CreatePen(PS_SOLID, 1, ui::ColorFrame));
       return false;
     }
     case WM_DESTROY:
       Pages().erase(page);
-      shell::ForgetWindow(page);
+      ui::ForgetWindow(page);
       return false;
     case WM_SIZE:
-      shell::SetPanelRegion(page);
+      ui::SetPanelRegion(page);
       return false;
     case WM_PAINT:
       Paint(page);
@@ -115,21 +115,21 @@ bool Accepted(HWND page, const Verdict& verdict) {
 
 bool HandleFloatingDialogMessage(HWND dialog, UINT msg, WPARAM, LPARAM lp,
                                  void (*close)(), LRESULT* result) {
-  if (ClosesPopups(msg)) shell::HideMenuPopups();
+  if (ClosesPopups(msg)) ui::HideMenuPopups();
   switch (msg) {
     case WM_CREATE:
-      shell::AcquireSkinObjects();
+      ui::AcquireSkinObjects();
       return false;
     case WM_DESTROY:
-      shell::ReleaseSkinObjects(dialog);
-      shell::ForgetWindow(dialog);
+      ui::ReleaseSkinObjects(dialog);
+      ui::ForgetWindow(dialog);
       return false;
     case WM_DRAWITEM:
-      if (!shell::DrawSkinnedItem(lp)) return false;
+      if (!ui::DrawSkinnedItem(lp)) return false;
       *result = TRUE;
       return true;
     case WM_MOVING:
-      shell::SnapWindowRect(reinterpret_cast<RECT*>(lp));
+      ui::SnapWindowRect(reinterpret_cast<RECT*>(lp));
       *result = TRUE;
       return true;
     case WM_CLOSE:
@@ -174,7 +174,7 @@ void EnableItems(HWND page, std::initializer_list<int> ids, bool enable) {
 }
 
 std::string ItemText(HWND page, int id) {
-  return shell::ControlText(GetDlgItem(page, id));
+  return ui::ControlText(GetDlgItem(page, id));
 }
 
 void SetItemText(HWND page, int id, const std::string& text) {

@@ -3,16 +3,16 @@
 #include "dialogs/page_look_win.h"
 #include "resources/resource.h"
 #include "settings/setting_rules.h"
-#include "shell/frame_win.h"
-#include "shell/look_win.h"
+#include "ui/frame_win.h"
+#include "ui/look_win.h"
 
 namespace qb::dialogs {
 
 namespace {
 
-using shell::Windows;
+using ui::Windows;
 
-shell::PanelBrushes g_brushes;
+ui::PanelBrushes g_brushes;
 
 void Close() {
   if (HWND options = Windows().project_options) DestroyWindow(options);
@@ -37,15 +37,15 @@ void OpenProjectOptions() {
     options = CreateDialogParamA(Windows().instance, "PROJECTOPTIONS",
                                  Windows().main, nullptr, 0);
     if (!options) return;
-    shell::PlaceFromOrigin(options, shell::kProjectOptionsPlace, TRUE);
+    ui::PlaceFromOrigin(options, ui::kProjectOptionsPlace, TRUE);
     RECT r;
     GetWindowRect(options, &r);
     SetWindowPos(options, HWND_TOPMOST, r.left, r.top, r.right - r.left,
                  r.bottom - r.top, SWP_SHOWWINDOW);
     ShowWindow(options, SW_SHOWNORMAL);
-    shell::SetSkinAction(IDC_OPTIONS_OK, PressOk);
-    shell::SetSkinAction(IDC_OPTIONS_CANCEL, PressCancel);
-    shell::InstallSkins(options);
+    ui::SetSkinAction(IDC_OPTIONS_OK, PressOk);
+    ui::SetSkinAction(IDC_OPTIONS_CANCEL, PressCancel);
+    ui::InstallSkins(options);
     // A click, as the user's, so the radio group's own logic sets it.
     HWND radio =
         GetDlgItem(options, Settings().ask_when_target_exists ? IDC_ASK_NEW_NAME
@@ -60,12 +60,12 @@ void OpenProjectOptions() {
 
 LRESULT CALLBACK ProjectOptionsProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT result = 0;
-  if (g_brushes.panel && shell::PanelColors(msg, wp, g_brushes, &result))
+  if (g_brushes.panel && ui::PanelColors(msg, wp, g_brushes, &result))
     return result;
   if (HandleFloatingDialogMessage(hwnd, msg, wp, lp, Close, &result))
     return result;
   if (msg == WM_CREATE) g_brushes.Create();
-  if (msg == WM_DESTROY) g_brushes = shell::PanelBrushes{};
+  if (msg == WM_DESTROY) g_brushes = ui::PanelBrushes{};
   return DefDlgProcA(hwnd, msg, wp, lp);
 }
 

@@ -9,16 +9,16 @@
 #include "dialogs/page_look_win.h"
 #include "dialogs/settings_pages_win.h"
 #include "resources/resource.h"
-#include "shell/frame_win.h"
-#include "shell/gdi_win.h"
-#include "shell/look_win.h"
+#include "ui/frame_win.h"
+#include "ui/gdi_win.h"
+#include "ui/look_win.h"
 
 namespace qb::dialogs {
 
 namespace {
 
-using shell::WindowHandles;
-using shell::Windows;
+using ui::WindowHandles;
+using ui::Windows;
 
 constexpr COLORREF kStripColor = 0x00E3DFE0;
 constexpr int kTabLeft = 34, kTabHeight = 20;
@@ -70,9 +70,9 @@ struct IconDeleter {
 using Icon = std::unique_ptr<std::remove_pointer_t<HICON>, IconDeleter>;
 
 struct SheetObjects {
-  shell::Font font;
-  shell::Pen frame_pen, hot_border_pen, face_pen;
-  shell::Brush face, hot;
+  ui::Font font;
+  ui::Pen frame_pen, hot_border_pen, face_pen;
+  ui::Brush face, hot;
   Icon icons[kPageCount];
   HWND strip = nullptr;
   int current = 0;
@@ -108,7 +108,7 @@ void DrawTabLabel(HDC dc, HWND tab, COLORREF back) {
   if (i < 0 || !g_sheet) return;
   RECT r;
   GetClientRect(tab, &r);
-  shell::Selected font(dc, g_sheet->font.get());
+  ui::Selected font(dc, g_sheet->font.get());
   SetBkColor(dc, back);
   SetTextColor(dc, RGB(0, 0, 0));
   // The trailing blanks move the words left of centre; with a wider font
@@ -127,15 +127,14 @@ void DrawTabFace(HDC dc, HWND tab, bool hot) {
   if (!g_sheet) return;
   RECT r;
   GetClientRect(tab, &r);
-  shell::FillFramed(
-      dc, r, hot ? g_sheet->hot.get() : g_sheet->face.get(),
-      hot ? g_sheet->hot_border_pen.get() : g_sheet->face_pen.get());
-  DrawTabLabel(dc, tab, hot ? shell::ColorHot : shell::ColorFace);
+  ui::FillFramed(dc, r, hot ? g_sheet->hot.get() : g_sheet->face.get(),
+                 hot ? g_sheet->hot_border_pen.get() : g_sheet->face_pen.get());
+  DrawTabLabel(dc, tab, hot ? ui::ColorHot : ui::ColorFace);
 }
 
 void RedrawLabelHot(HWND tab) {
-  shell::WindowDc dc(tab);
-  DrawTabLabel(dc.get(), tab, shell::ColorHot);
+  ui::WindowDc dc(tab);
+  DrawTabLabel(dc.get(), tab, ui::ColorHot);
 }
 
 void ShowPage(int index) {
@@ -149,16 +148,16 @@ void ShowPage(int index) {
 LRESULT CALLBACK TabProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   int i = TabIndex(hwnd);
   switch (msg) {
-    case shell::WM_INITLOOK:
+    case ui::WM_INITLOOK:
       return 0;
     case WM_MOUSEMOVE:
-      shell::TrackHover(hwnd);
+      ui::TrackHover(hwnd);
       return 0;
     case WM_MOUSEHOVER: {
-      shell::WindowDc dc(hwnd);
+      ui::WindowDc dc(hwnd);
       DrawTabFace(dc.get(), hwnd, true);
       if (g_sheet && i >= 0 && kPages[i].icon) {
-        shell::WindowDc strip(g_sheet->strip);
+        ui::WindowDc strip(g_sheet->strip);
         RECT band = StripBand(i);
         FillRect(strip.get(), &band, g_sheet->hot.get());
         DrawStripIcon(strip.get(), i);
@@ -166,7 +165,7 @@ LRESULT CALLBACK TabProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_MOUSELEAVE: {
-      shell::WindowDc dc(hwnd);
+      ui::WindowDc dc(hwnd);
       DrawTabFace(dc.get(), hwnd, false);
       if (g_sheet && i >= 0) {
         RECT band = StripBand(i);
@@ -178,7 +177,7 @@ LRESULT CALLBACK TabProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN:
     case WM_RBUTTONDBLCLK:
-      shell::HideMenuPopups();
+      ui::HideMenuPopups();
       SetFocus(Windows().sheet);
       RedrawLabelHot(hwnd);
       if (g_sheet) g_sheet->pressed = i;
@@ -193,18 +192,18 @@ LRESULT CALLBACK TabProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_RBUTTONUP:
       return 0;
   }
-  return CallWindowProcA(shell::PreviousProc(hwnd), hwnd, msg, wp, lp);
+  return CallWindowProcA(ui::PreviousProc(hwnd), hwnd, msg, wp, lp);
 }
 
 LRESULT CALLBACK StripProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case shell::WM_INITLOOK:
+    case ui::WM_INITLOOK:
       return 0;
     case WM_PAINT: {
-      shell::PaintDc dc(hwnd);
+      ui::PaintDc dc(hwnd);
       RECT r;
       GetClientRect(hwnd, &r);
-      shell::Brush back = shell::SolidBrush(kStripColor);
+      ui::Brush back = ui::SolidBrush(kStripColor);
       FillRect(dc.get(), &r, back.get());
       for (int i = 0; i < kPageCount; ++i) DrawStripIcon(dc.get(), i);
       return 0;
@@ -212,17 +211,17 @@ LRESULT CALLBACK StripProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ERASEBKGND:
       return 1;
   }
-  return CallWindowProcA(shell::PreviousProc(hwnd), hwnd, msg, wp, lp);
+  return CallWindowProcA(ui::PreviousProc(hwnd), hwnd, msg, wp, lp);
 }
 
 void CreateControls(HWND sheet) {
   g_sheet = std::make_unique<SheetObjects>();
-  g_sheet->font = shell::CreateUiFont();
-  g_sheet->frame_pen = shell::SolidPen(shell::ColorFrame);
-  g_sheet->hot_border_pen = shell::SolidPen(shell::ColorHotBorder);
-  g_sheet->face_pen = shell::SolidPen(shell::ColorFace);
-  g_sheet->face = shell::SolidBrush(shell::ColorFace);
-  g_sheet->hot = shell::SolidBrush(shell::ColorHot);
+  g_sheet->font = ui::CreateUiFont();
+  g_sheet->frame_pen = ui::SolidPen(ui::ColorFrame);
+  g_sheet->hot_border_pen = ui::SolidPen(ui::ColorHotBorder);
+  g_sheet->face_pen = ui::SolidPen(ui::ColorFace);
+  g_sheet->face = ui::SolidBrush(ui::ColorFace);
+  g_sheet->hot = ui::SolidBrush(ui::ColorHot);
   HINSTANCE instance = Windows().instance;
   for (int i = 0; i < kPageCount; ++i)
     if (kPages[i].icon)
@@ -234,8 +233,8 @@ void CreateControls(HWND sheet) {
   g_sheet->strip = CreateWindowExA(
       0, "static", "", WS_CHILD | WS_VISIBLE, kStripLeft, kStripTop, 23, 361,
       sheet, reinterpret_cast<HMENU>(IDC_ICON_STRIP), instance, nullptr);
-  shell::InstallSubclass(g_sheet->strip, StripProc);
-  SendMessageA(g_sheet->strip, shell::WM_INITLOOK, 0, 0);
+  ui::InstallSubclass(g_sheet->strip, StripProc);
+  SendMessageA(g_sheet->strip, ui::WM_INITLOOK, 0, 0);
   for (const PageRow& row : kPages) {
     HWND tab = CreateWindowExA(
         0, "button", row.tab_text,
@@ -243,18 +242,18 @@ void CreateControls(HWND sheet) {
         client.right - 493, kTabHeight, sheet,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(row.tab_id)), instance,
         nullptr);
-    shell::InstallSubclass(tab, TabProc);
-    SendMessageA(tab, shell::WM_INITLOOK, 0, 0);
+    ui::InstallSubclass(tab, TabProc);
+    SendMessageA(tab, ui::WM_INITLOOK, 0, 0);
   }
 }
 
 void PaintSheet(HWND sheet) {
-  shell::PaintDc dc(sheet);
+  ui::PaintDc dc(sheet);
   if (!g_sheet) return;
   RECT client;
   GetClientRect(sheet, &client);
-  shell::Selected pen(dc.get(), g_sheet->frame_pen.get());
-  shell::Selected brush(dc.get(), g_sheet->face.get());
+  ui::Selected pen(dc.get(), g_sheet->frame_pen.get());
+  ui::Selected brush(dc.get(), g_sheet->face.get());
   Rectangle(dc.get(), 8, 4, client.right - 445, 369);
   for (int y : {27, 73, 96}) {
     MoveToEx(dc.get(), 37, y, nullptr);
@@ -321,10 +320,10 @@ void OpenPdfSettingsSheet() {
   MoveWindow(sheet, p.x + 90, p.y + 50, 600, 430, TRUE);
   SetWindowPos(sheet, HWND_TOPMOST, p.x + 90, p.y + 50, 600, 430,
                SWP_SHOWWINDOW);
-  shell::SetSkinAction(IDC_SHEET_OK, PressOk);
-  shell::SetSkinAction(IDC_SHEET_CANCEL, PressCancel);
-  shell::SetSkinAction(IDC_SHEET_APPLY, PressApply);
-  shell::InstallSkins(sheet);
+  ui::SetSkinAction(IDC_SHEET_OK, PressOk);
+  ui::SetSkinAction(IDC_SHEET_CANCEL, PressCancel);
+  ui::SetSkinAction(IDC_SHEET_APPLY, PressApply);
+  ui::InstallSkins(sheet);
   for (int i = 0; i < kPageCount; ++i) {
     HWND page = CreateDialogParamA(w.instance, kPages[i].template_name, sheet,
                                    nullptr, 0);

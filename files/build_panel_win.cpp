@@ -11,23 +11,27 @@
 #include "engine/build.h"
 #include "files/build_ui_win.h"
 #include "files/image_file_list_win.h"
-#include "files/panel_look_win.h"
 #include "resources/resource.h"
 #include "settings/conversion_settings.h"
-#include "shell/flat_controls_win.h"
-#include "shell/frame_win.h"
-#include "shell/gdi_win.h"
-#include "shell/look_win.h"
-#include "shell/progress_bar_win.h"
+#include "ui/flat_controls_win.h"
+#include "ui/frame_win.h"
+#include "ui/gdi_win.h"
+#include "ui/look_win.h"
+#include "ui/panel_look_win.h"
+#include "ui/progress_bar_win.h"
 
 namespace qb::files {
 
+using ui::DrawPanelFrame;
+using ui::HandlePanelMessage;
+using ui::PanelBrushes;
+using ui::SetPanelRegion;
+using ui::Windows;
+
 namespace {
 
-using shell::Windows;
-
 struct PanelObjects {
-  shell::Pen white_pen;
+  ui::Pen white_pen;
   PanelBrushes brushes;
   HWND current_bar = nullptr, total_bar = nullptr;
   RECT edit_frames[3]{};
@@ -48,7 +52,7 @@ void Enable(std::initializer_list<int> ids, bool on) {
 bool Checked(int id) {
   return SendMessageA(Item(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
-std::string TextOfItem(int id) { return shell::ControlText(Item(id)); }
+std::string TextOfItem(int id) { return ui::ControlText(Item(id)); }
 
 void OnCommand(int id) {
   ConversionSettings& s = Settings();
@@ -134,7 +138,7 @@ void Browse(int edit) {
 }
 
 void PressBuild(HWND) { RunBuildFromPanel(); }
-void PressPdfSettings(HWND) { shell::OpenPdfSettingsSheet(); }
+void PressPdfSettings(HWND) { ui::OpenPdfSettingsSheet(); }
 void PressExit(HWND) {
   if (Windows().main) SendMessageA(Windows().main, WM_CLOSE, 0, 0);
 }
@@ -146,8 +150,8 @@ void PressBrowseOne(HWND) { Browse(IDC_ONE_TO_ONE_FOLDER); }
 void PressBrowseAll(HWND) { Browse(IDC_ALL_TO_ONE_FOLDER); }
 
 void ShowEditTip(HWND edit) {
-  shell::SetControlTip(Windows().build_panel, edit, shell::ControlText(edit),
-                       &g_panel.tip_added[edit]);
+  ui::SetControlTip(Windows().build_panel, edit, ui::ControlText(edit),
+                    &g_panel.tip_added[edit]);
 }
 
 bool ForbiddenInName(WPARAM ch) {
@@ -171,11 +175,11 @@ bool IsNavigationKey(WPARAM key) {
 }
 
 LRESULT CALLBACK EditRulesProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  WNDPROC previous = shell::PreviousProc(hwnd);
+  WNDPROC previous = ui::PreviousProc(hwnd);
   int id = GetDlgCtrlID(hwnd);
   switch (msg) {
     case WM_MOUSEMOVE:
-      shell::TrackHover(hwnd);
+      ui::TrackHover(hwnd);
       break;
     case WM_MOUSEHOVER:
       ShowEditTip(hwnd);
@@ -219,9 +223,9 @@ RECT ChildRectInPanel(HWND panel, HWND child) {
 
 void Paint(HWND hwnd) {
   {
-    shell::PaintDc dc(hwnd);
-    shell::Selected pen(dc.get(), g_panel.white_pen.get());
-    shell::Selected brush(dc.get(), GetStockObject(WHITE_BRUSH));
+    ui::PaintDc dc(hwnd);
+    ui::Selected pen(dc.get(), g_panel.white_pen.get());
+    ui::Selected brush(dc.get(), GetStockObject(WHITE_BRUSH));
     for (HWND bar : {g_panel.current_bar, g_panel.total_bar}) {
       if (!bar) continue;
       RECT r = ChildRectInPanel(hwnd, bar);
@@ -253,15 +257,15 @@ bool InitBuildPanel(HWND panel) {
   Click(IDC_ONE_TO_ONE);
   if (!TheImageFileList().Create(panel)) return false;
   g_panel.current_bar =
-      shell::CreateProgressBar(panel, 11, 376, 249, 15, "Current File: 0%");
+      ui::CreateProgressBar(panel, 11, 376, 249, 15, "Current File: 0%");
   if (!g_panel.current_bar) return false;
   g_panel.total_bar =
-      shell::CreateProgressBar(panel, 269, 376, 249, 15, "Total Files: 0%");
+      ui::CreateProgressBar(panel, 269, 376, 249, 15, "Total Files: 0%");
   if (!g_panel.total_bar) return false;
   for (int i = 0; i < 3; ++i) {
     HWND edit = Item(kFramedEdits[i]);
     if (!edit) continue;
-    shell::InstallSubclass(edit, EditRulesProc);
+    ui::InstallSubclass(edit, EditRulesProc);
     g_panel.edit_frames[i] = ChildRectInPanel(panel, edit);
     InflateRect(&g_panel.edit_frames[i], 1, 1);
   }
@@ -275,29 +279,29 @@ bool InitBuildPanel(HWND panel) {
           IDC_SHOW_PNG, IDC_SHOW_TIF, IDC_ONE_TO_ONE, IDC_ALL_TO_ONE},
          true);
   Enable({IDC_BROWSE_ALL_TO_ONE, IDC_FILE_NAME, IDC_ALL_TO_ONE_FOLDER}, false);
-  shell::SetSkinAction(IDC_BUILD, PressBuild);
-  shell::SetSkinAction(IDC_PDF_SETTINGS, PressPdfSettings);
-  shell::SetSkinAction(IDC_EXIT, PressExit);
-  shell::SetSkinAction(IDC_UP, PressUp);
-  shell::SetSkinAction(IDC_DOWN, PressDown);
-  shell::SetSkinAction(IDC_SORT_ASC, PressAsc);
-  shell::SetSkinAction(IDC_SORT_DESC, PressDesc);
-  shell::SetSkinAction(IDC_BROWSE_ONE_TO_ONE, PressBrowseOne);
-  shell::SetSkinAction(IDC_BROWSE_ALL_TO_ONE, PressBrowseAll);
+  ui::SetSkinAction(IDC_BUILD, PressBuild);
+  ui::SetSkinAction(IDC_PDF_SETTINGS, PressPdfSettings);
+  ui::SetSkinAction(IDC_EXIT, PressExit);
+  ui::SetSkinAction(IDC_UP, PressUp);
+  ui::SetSkinAction(IDC_DOWN, PressDown);
+  ui::SetSkinAction(IDC_SORT_ASC, PressAsc);
+  ui::SetSkinAction(IDC_SORT_DESC, PressDesc);
+  ui::SetSkinAction(IDC_BROWSE_ONE_TO_ONE, PressBrowseOne);
+  ui::SetSkinAction(IDC_BROWSE_ALL_TO_ONE, PressBrowseAll);
   SetPanelRegion(panel);
   return true;
 }
 
 void RunBuildFromPanel() {
   HWND panel = Windows().build_panel;
-  if (!panel || shell::RunInProgress()) return;
+  if (!panel || ui::RunInProgress()) return;
   ConversionSettings& s = Settings();
   s.all_to_one_file_name = TextOfItem(IDC_FILE_NAME);
   s.all_to_one_folder = TextOfItem(IDC_ALL_TO_ONE_FOLDER);
   s.one_to_one_folder = TextOfItem(IDC_ONE_TO_ONE_FOLDER);
   HWND build = Item(IDC_BUILD);
   EnableWindow(build, FALSE);
-  shell::BeginRun();
+  ui::BeginRun();
   HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
   // The engine works on a copy, so nothing it reads changes under it.
   ConversionSettings copy = s;
@@ -306,7 +310,7 @@ void RunBuildFromPanel() {
   copy.ClearSecrets();
   SetCursor(old);
   EnableWindow(build, TRUE);
-  shell::EndRun();
+  ui::EndRun();
 }
 
 LRESULT CALLBACK BuildPanelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -315,7 +319,7 @@ LRESULT CALLBACK BuildPanelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return result;
   switch (msg) {
     case WM_CREATE:
-      g_panel.white_pen = shell::SolidPen(RGB(255, 255, 255));
+      g_panel.white_pen = ui::SolidPen(RGB(255, 255, 255));
       break;
     case WM_DESTROY:
       TheImageFileList().Destroy();
@@ -328,14 +332,14 @@ LRESULT CALLBACK BuildPanelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       TheImageFileList().OnNotify(*reinterpret_cast<NMHDR*>(lp));
       break;
     case WM_COMMAND:
-      shell::HideMenuPopups();
+      ui::HideMenuPopups();
       OnCommand(LOWORD(wp));
       return 0;
     case WM_ACTIVATEAPP:
     case WM_SYSCOMMAND:
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-      shell::HideMenuPopups();
+      ui::HideMenuPopups();
       break;
     case WM_NCPAINT:
     case WM_NCACTIVATE:

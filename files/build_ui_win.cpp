@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "shell/progress_bar_win.h"
-#include "shell/shell_rules.h"
-#include "shell/status_bar_win.h"
+#include "ui/progress_bar_win.h"
+#include "ui/status_bar_win.h"
+#include "ui/ui_rules.h"
 
 namespace qb::files {
 
@@ -63,22 +63,22 @@ std::optional<std::string> WindowBuildUi::AskNewFileName() {
 }
 
 void WindowBuildUi::ReportBuildStart(int total) {
-  shell::StatusShowBuildStart();
+  ui::StatusShowBuildStart();
   SendMessageA(total_bar_, PBM_SETRANGE32, 0, total);
   SendMessageA(total_bar_, PBM_SETSTEP, 1, 0);
 }
 
 void WindowBuildUi::ReportCurrentFile(const std::string& path) {
-  shell::StatusShowCurrentFile(path);
+  ui::StatusShowCurrentFile(path);
 }
 
 void WindowBuildUi::ReportConverted(int converted, int total) {
-  shell::StatusShowConverted(converted);
+  ui::StatusShowConverted(converted);
   double fraction = total > 0 ? static_cast<double>(converted) / total : 0.0;
   SendMessageA(total_bar_, PBM_STEPIT, 0, 0);
-  shell::SetProgress(
+  ui::SetProgress(
       total_bar_, fraction,
-      shell::ProgressText("Total Files", Percentage(converted, total)));
+      ui::ProgressText("Total Files", Percentage(converted, total)));
 }
 
 void WindowBuildUi::ReportFileProgress(int percent) {
@@ -88,20 +88,20 @@ void WindowBuildUi::ReportFileProgress(int percent) {
     return;
   }
   SendMessageA(current_bar_, PBM_STEPIT, 0, 0);
-  shell::SetProgress(current_bar_, 100.0, "Current File: 100%");
+  ui::SetProgress(current_bar_, 100.0, "Current File: 100%");
 }
 
 void WindowBuildUi::ReportBuildEnd() {
   SendMessageA(current_bar_, PBM_SETPOS, 0, 0);
   SendMessageA(total_bar_, PBM_SETPOS, 0, 0);
-  shell::SetProgress(current_bar_, 0.0, "Current File: 0%");
-  shell::SetProgress(total_bar_, 0.0, "Total Files: 0%");
-  shell::StatusShowIdle();
+  ui::SetProgress(current_bar_, 0.0, "Current File: 0%");
+  ui::SetProgress(total_bar_, 0.0, "Total Files: 0%");
+  ui::StatusShowIdle();
   SetFocus(panel_);
 }
 
 void WindowBuildUi::ReportConvertedCount(int converted) {
-  shell::SetConvertedCount(converted);
+  ui::SetConvertedCount(converted);
 }
 
 }  // namespace qb::files

@@ -10,18 +10,22 @@
 #include <vector>
 
 #include "files/image_file_list_win.h"
-#include "files/panel_look_win.h"
 #include "resources/resource.h"
-#include "shell/flat_controls_win.h"
-#include "shell/frame_win.h"
-#include "shell/gdi_win.h"
-#include "shell/look_win.h"
+#include "ui/flat_controls_win.h"
+#include "ui/frame_win.h"
+#include "ui/gdi_win.h"
+#include "ui/look_win.h"
+#include "ui/panel_look_win.h"
 
 namespace qb::files {
 
-namespace {
+using ui::DrawPanelFrame;
+using ui::HandlePanelMessage;
+using ui::PanelBrushes;
+using ui::SetPanelRegion;
+using ui::Windows;
 
-using shell::Windows;
+namespace {
 
 // One tree item's place in the shell namespace; owned by the panel and
 // released with it.
@@ -200,7 +204,7 @@ void BuildTree(HWND panel) {
     MessageBoxA(nullptr, "Tree View Create Failed!", "Error", MB_OK);
     return;
   }
-  TreeView_SetBkColor(g_explorer.tree, shell::ColorFace);
+  TreeView_SetBkColor(g_explorer.tree, ui::ColorFace);
   IShellFolder* desktop = nullptr;
   if (FAILED(SHGetDesktopFolder(&desktop)) || !desktop) return;
   SHFILEINFOA info{};
@@ -231,7 +235,7 @@ void BuildTree(HWND panel) {
 }
 
 void OnExpanding(const NMTREEVIEWA& nm) {
-  shell::HideMenuPopups();
+  ui::HideMenuPopups();
   if (nm.itemNew.state & TVIS_EXPANDEDONCE) return;
   FolderNode* node = NodeOf(nm.itemNew.hItem);
   if (!node || !TreeView_GetParent(g_explorer.tree, nm.itemNew.hItem)) return;
@@ -249,7 +253,7 @@ HWND PathBox() {
 }
 
 void OnSelected() {
-  shell::HideMenuPopups();
+  ui::HideMenuPopups();
   // The first selection happens while the panel is being made.
   HWND box = PathBox();
   if (!box) return;
@@ -293,7 +297,7 @@ HTREEITEM FindNode(HTREEITEM item, const std::string& text) {
 }
 
 LRESULT CALLBACK PathEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  WNDPROC previous = shell::PreviousProc(hwnd);
+  WNDPROC previous = ui::PreviousProc(hwnd);
   HWND combo = GetParent(hwnd);
   switch (msg) {
     case WM_KEYDOWN:
@@ -306,15 +310,15 @@ LRESULT CALLBACK PathEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLEAR:
       return 0;
     case WM_MOUSEMOVE:
-      shell::TrackHover(hwnd);
+      ui::TrackHover(hwnd);
       break;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-      shell::HideMenuPopups();
+      ui::HideMenuPopups();
       break;
     case WM_MOUSEHOVER: {
-      shell::SetControlTip(combo, hwnd, shell::ControlText(hwnd),
-                           &g_explorer.tip_added);
+      ui::SetControlTip(combo, hwnd, ui::ControlText(hwnd),
+                        &g_explorer.tip_added);
       SendMessageA(combo, WM_MOUSEHOVER, wp, lp);
       return 0;
     }
@@ -370,7 +374,7 @@ std::optional<std::string> SelectedFolderPath() {
 
 void GoToPath() {
   HWND box = PathBox();
-  std::string text = box ? shell::ControlText(box) : std::string();
+  std::string text = box ? ui::ControlText(box) : std::string();
   HTREEITEM found = text.empty()
                         ? nullptr
                         : FindNode(TreeView_GetRoot(g_explorer.tree), text);
@@ -391,14 +395,14 @@ bool InitPathBox(HWND panel) {
   SetSelectedFolderQuery(QuerySelectedFolder);
   HWND combo = GetDlgItem(panel, IDC_PATH_BOX);
   if (combo) {
-    shell::InstallFlatCombo(combo);
+    ui::InstallFlatCombo(combo);
     SendMessageA(combo, CB_SETDROPPEDWIDTH, 180, 0);
     POINT p{3, 3};
     if (HWND edit = ChildWindowFromPoint(combo, p); edit && edit != combo)
-      shell::InstallSubclass(edit, PathEditProc);
-    shell::InstallListItemTooltip(combo);
+      ui::InstallSubclass(edit, PathEditProc);
+    ui::InstallListItemTooltip(combo);
   }
-  shell::SetSkinAction(IDC_GO, PressGo);
+  ui::SetSkinAction(IDC_GO, PressGo);
   SetPanelRegion(panel);
   return true;
 }
@@ -421,7 +425,7 @@ LRESULT CALLBACK ExplorerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SYSCOMMAND:
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-      shell::HideMenuPopups();
+      ui::HideMenuPopups();
       break;
     case WM_PAINT: {
       LRESULT r = DefDlgProcA(hwnd, msg, wp, lp);

@@ -4,8 +4,8 @@
 #include <set>
 #include <utility>
 
+#include "engine/listing.h"
 #include "engine/naming.h"
-#include "files/listing.h"
 
 namespace qb {
 

@@ -6,7 +6,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
-#include "shell/frame_win.h"
+#include "ui/frame_win.h"
 
 namespace qb::files {
 
@@ -31,7 +31,7 @@ UINT CheckStateImage(bool checked) {
 
 // A press on the header gives the keyboard focus to the list.
 LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  WNDPROC previous = shell::PreviousProc(hwnd);
+  WNDPROC previous = ui::PreviousProc(hwnd);
   if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN) SetFocus(GetParent(hwnd));
   return CallWindowProcA(previous, hwnd, msg, wp, lp);
 }
@@ -96,7 +96,7 @@ bool ImageFileList::Create(HWND panel) {
     SetWindowLongA(header, GWL_STYLE,
                    GetWindowLongA(header, GWL_STYLE) | HDS_HOTTRACK |
                        HDS_DRAGDROP | HDS_FULLDRAG);
-    shell::InstallSubclass(header, HeaderProc);
+    ui::InstallSubclass(header, HeaderProc);
   }
   model_.SetIconLookup(SmallIconIndex);
   return true;
@@ -223,10 +223,10 @@ void ImageFileList::OnNotify(const NMHDR& hdr) {
     case NM_CLICK:
     case NM_RCLICK:
     case LVN_COLUMNCLICK:
-      shell::HideMenuPopups();
+      ui::HideMenuPopups();
       break;
     case NM_DBLCLK: {
-      shell::HideMenuPopups();
+      ui::HideMenuPopups();
       const auto& act = reinterpret_cast<const NMITEMACTIVATE&>(hdr);
       if (act.iItem >= 0) OpenItem(act.iItem);
       break;

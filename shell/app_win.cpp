@@ -14,15 +14,32 @@
 #include "files/build_panel_win.h"
 #include "files/explorer_win.h"
 #include "settings/conversion_settings.h"
-#include "shell/frame_win.h"
-#include "shell/gdi_win.h"
-#include "shell/look_win.h"
 #include "shell/main_window_win.h"
 #include "shell/menu_bar_win.h"
 #include "shell/shell_rules.h"
 #include "shell/splash_win.h"
+#include "ui/frame_win.h"
+#include "ui/gdi_win.h"
+#include "ui/look_win.h"
 
 namespace qb::shell {
+
+using ui::Brush;
+using ui::ColorFace;
+using ui::ColorMainBack;
+using ui::ColorPanel;
+using ui::FrameHooks;
+using ui::Hooks;
+using ui::InstallSkins;
+using ui::kBuildPanelPlace;
+using ui::kExplorerPlace;
+using ui::PanelOrigin;
+using ui::PanelPlace;
+using ui::PlaceFromOrigin;
+using ui::SetUiFont;
+using ui::SolidBrush;
+using ui::WindowHandles;
+using ui::Windows;
 
 const char kMainClassName[] = "Tovic";
 

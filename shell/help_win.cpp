@@ -5,11 +5,13 @@
 
 #include <string>
 
+#include "resources/product_info.h"
 #include "shell/app_win.h"
-#include "shell/frame_win.h"
-#include "shell/product_info.h"
+#include "ui/frame_win.h"
 
 namespace qb::shell {
+
+using ui::Windows;
 
 namespace {
 ShellOpen g_open = nullptr;

@@ -6,10 +6,10 @@
 #include "files/build_panel_win.h"
 #include "files/explorer_win.h"
 #include "shell/app_win.h"
-#include "shell/frame_win.h"
+#include "ui/frame_win.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-  qb::shell::FrameHooks& hooks = qb::shell::Hooks();
+  qb::ui::FrameHooks& hooks = qb::ui::Hooks();
   hooks.create_explorer = qb::files::CreateExplorer;
   hooks.init_explorer = qb::files::InitPathBox;
   hooks.create_build_panel = qb::files::CreateBuildPanel;

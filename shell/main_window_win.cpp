@@ -5,12 +5,35 @@
 #include <commctrl.h>
 
 #include "resources/resource.h"
-#include "shell/frame_win.h"
-#include "shell/gdi_win.h"
-#include "shell/look_win.h"
-#include "shell/status_bar_win.h"
+#include "ui/frame_win.h"
+#include "ui/gdi_win.h"
+#include "ui/look_win.h"
+#include "ui/status_bar_win.h"
 
 namespace qb::shell {
+
+using ui::Brush;
+using ui::ColorFace;
+using ui::ColorFrame;
+using ui::ColorPanelFrame;
+using ui::ControlText;
+using ui::CreateStatusBar;
+using ui::DeferCloseDuringRun;
+using ui::DrawFramedText;
+using ui::FaceButtonColors;
+using ui::ForgetWindow;
+using ui::HideMenuPopups;
+using ui::kBuildPanelPlace;
+using ui::kExplorerPlace;
+using ui::kProjectOptionsPlace;
+using ui::PaintDc;
+using ui::Pen;
+using ui::PlaceFromOrigin;
+using ui::Selected;
+using ui::SolidBrush;
+using ui::SolidPen;
+using ui::WindowHandles;
+using ui::Windows;
 
 namespace {
 

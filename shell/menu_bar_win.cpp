@@ -7,12 +7,39 @@
 #include <string>
 
 #include "resources/resource.h"
-#include "shell/frame_win.h"
-#include "shell/gdi_win.h"
 #include "shell/help_win.h"
-#include "shell/look_win.h"
+#include "ui/frame_win.h"
+#include "ui/gdi_win.h"
+#include "ui/look_win.h"
 
 namespace qb::shell {
+
+using ui::Brush;
+using ui::ColorFace;
+using ui::ColorFrame;
+using ui::ColorHot;
+using ui::ControlText;
+using ui::CreateUiFont;
+using ui::DrawFramedText;
+using ui::FaceButtonColors;
+using ui::Font;
+using ui::ForgetWindow;
+using ui::HideMenuPopups;
+using ui::InstallSubclass;
+using ui::MenuItemLook;
+using ui::OpenPdfSettingsSheet;
+using ui::OpenProjectOptions;
+using ui::PaintDc;
+using ui::Pen;
+using ui::PreviousProc;
+using ui::Selected;
+using ui::SolidBrush;
+using ui::SolidPen;
+using ui::TrackHover;
+using ui::WindowDc;
+using ui::WindowHandles;
+using ui::Windows;
+using ui::WM_INITLOOK;
 
 namespace {
 

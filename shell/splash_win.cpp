@@ -2,12 +2,19 @@
 // clicks that close it as the About box.
 #include "shell/splash_win.h"
 
-#include "shell/frame_win.h"
-#include "shell/gdi_win.h"
-#include "shell/look_win.h"
 #include "shell/main_window_win.h"
+#include "ui/frame_win.h"
+#include "ui/gdi_win.h"
+#include "ui/look_win.h"
 
 namespace qb::shell {
+
+using ui::Bitmap;
+using ui::CreateUiFont;
+using ui::Font;
+using ui::ForgetWindow;
+using ui::PaintDc;
+using ui::Selected;
 
 const char kVersionText[] = "Rezorira 1.5 Build 60529";
 

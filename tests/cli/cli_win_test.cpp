@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "files/listing.h"
+#include "engine/listing.h"
 #include "support/engine_fixtures.h"
 #include "support/fixtures_bmp_tiff.h"
 #include "support/pdf_json.h"

@@ -16,7 +16,7 @@
 namespace {
 
 using namespace qb;
-using shell::Windows;
+using ui::Windows;
 
 class BuildWithSettings : public qb::test::Dialogs {};
 
@@ -24,7 +24,7 @@ TEST_F(BuildWithSettings, SheetChoicesShapeTheNextBuild) {
   test::TempDir dir;
   test::WriteTestJpeg(dir.File("photo.jpg"), 60, 40);
 
-  shell::OpenPdfSettingsSheet();
+  ui::OpenPdfSettingsSheet();
   HWND paper = Windows().page_paper, info = Windows().page_document_info;
   HWND security = Windows().page_security,
        viewer = Windows().page_viewer_options;

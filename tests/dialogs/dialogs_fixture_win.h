@@ -6,9 +6,9 @@
 
 #include "dialogs/project_options_win.h"
 #include "dialogs/settings_sheet_win.h"
-#include "shell/frame_win.h"
 #include "support/window_test_win.h"
 #include "tests/files/panels_fixture_win.h"
+#include "ui/frame_win.h"
 
 namespace qb::test {
 
@@ -21,11 +21,11 @@ inline bool FocusIn(HWND window) {
 class Dialogs : public Panels {
  protected:
   void SetUp() override {
-    shell::Hooks().open_project_options = dialogs::OpenProjectOptions;
-    shell::Hooks().open_pdf_settings_sheet = dialogs::OpenPdfSettingsSheet;
+    ui::Hooks().open_project_options = dialogs::OpenProjectOptions;
+    ui::Hooks().open_pdf_settings_sheet = dialogs::OpenPdfSettingsSheet;
     Panels::SetUp();
   }
-  static HWND Sheet() { return shell::Windows().sheet; }
+  static HWND Sheet() { return ui::Windows().sheet; }
   // A skinned button pressed with the space bar.
   static void Press(HWND window, int id) {
     HWND button = GetDlgItem(window, id);

@@ -9,13 +9,13 @@
 namespace {
 
 using namespace qb;
-using shell::Windows;
+using ui::Windows;
 
 class ProjectOptions : public qb::test::Dialogs {
  protected:
   static HWND Options() { return Windows().project_options; }
   void Open() {
-    shell::OpenProjectOptions();
+    ui::OpenProjectOptions();
     qb::test::PumpPending();
     ASSERT_NE(Options(), nullptr);
   }
@@ -25,7 +25,7 @@ TEST_F(ProjectOptions, OpensAtItsPlaceOnTheRecordsChoice) {
   Open();
   EXPECT_EQ(qb::test::TextOf(Options()), "Project Options");
   EXPECT_TRUE(GetWindowLongA(Options(), GWL_EXSTYLE) & WS_EX_TOPMOST);
-  POINT o = shell::PanelOrigin();
+  POINT o = ui::PanelOrigin();
   RECT r;
   GetWindowRect(Options(), &r);
   EXPECT_EQ(r.left, o.x + 196);
@@ -72,7 +72,7 @@ TEST_F(ProjectOptions, FollowsTheMainWindow) {
   SetWindowPos(shell::MainWindow(), nullptr, mr.left + 31, mr.top + 17, 0, 0,
                SWP_NOSIZE | SWP_NOZORDER);
   qb::test::PumpPending();
-  POINT o = shell::PanelOrigin();
+  POINT o = ui::PanelOrigin();
   RECT r;
   GetWindowRect(Options(), &r);
   EXPECT_EQ(r.left, o.x + 196);

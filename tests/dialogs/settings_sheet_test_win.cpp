@@ -7,19 +7,19 @@
 #include "engine/page_geometry.h"
 #include "resources/resource.h"
 #include "settings/conversion_settings.h"
-#include "shell/look_win.h"
 #include "tests/dialogs/dialogs_fixture_win.h"
+#include "ui/look_win.h"
 
 namespace {
 
 using namespace qb;
 using qb::test::MessageBoxAnswerer;
-using shell::Windows;
+using ui::Windows;
 
 class SettingsSheet : public qb::test::Dialogs {
  protected:
   void Open() {
-    shell::OpenPdfSettingsSheet();
+    ui::OpenPdfSettingsSheet();
     qb::test::PumpPending();
     ASSERT_NE(Sheet(), nullptr);
   }
@@ -265,14 +265,13 @@ TEST_F(SettingsSheet, StripAndTabsDrawTheirLookAndHoverLightsTheTab) {
   EXPECT_TRUE(qb::test::PollFor([&] { return strip() == 0xE3DFE0; }, 3000))
       << std::hex << strip();
   EXPECT_TRUE(
-      qb::test::PollFor([&] { return tab_edge() == shell::ColorFace; }, 3000))
+      qb::test::PollFor([&] { return tab_edge() == ui::ColorFace; }, 3000))
       << std::hex << tab_edge();
   SendMessageA(tab, WM_MOUSEHOVER, 0, 0);
-  EXPECT_EQ(tab_edge(), shell::ColorHotBorder);
-  EXPECT_EQ(qb::test::ClientPixel(sheet, t.left + 3, t.top + 3),
-            shell::ColorHot);
+  EXPECT_EQ(tab_edge(), ui::ColorHotBorder);
+  EXPECT_EQ(qb::test::ClientPixel(sheet, t.left + 3, t.top + 3), ui::ColorHot);
   SendMessageA(tab, WM_MOUSELEAVE, 0, 0);
-  EXPECT_EQ(tab_edge(), shell::ColorFace);
+  EXPECT_EQ(tab_edge(), ui::ColorFace);
 }
 
 struct SecurityInput {

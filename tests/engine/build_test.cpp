@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "engine/listing.h"
 #include "engine/memory_source_list.h"
 #include "engine/naming.h"
-#include "files/listing.h"
 #include "platform/file_io.h"
 #include "platform/native_path.h"
 #include "support/engine_fixtures.h"

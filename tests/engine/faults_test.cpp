@@ -9,8 +9,8 @@
 #include <system_error>
 
 #include "engine/build.h"
+#include "engine/listing.h"
 #include "engine/memory_source_list.h"
-#include "files/listing.h"
 #include "pdf/pdflib.h"
 #include "support/engine_fixtures.h"
 #include "support/scripted_ui.h"

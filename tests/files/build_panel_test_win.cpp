@@ -12,12 +12,12 @@
 #include "resources/resource.h"
 #include "settings/conversion_settings.h"
 #include "shell/app_win.h"
-#include "shell/frame_win.h"
-#include "shell/status_bar_win.h"
 #include "support/engine_fixtures.h"
 #include "support/test_support.h"
 #include "support/window_test_win.h"
 #include "tests/files/panels_fixture_win.h"
+#include "ui/frame_win.h"
+#include "ui/status_bar_win.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ class BuildPanel : public qb::test::Panels {
  protected:
   void SetUp() override {
     Panels::SetUp();
-    panel_ = shell::Windows().build_panel;
+    panel_ = ui::Windows().build_panel;
     ASSERT_NE(panel_, nullptr);
   }
   HWND Item(int id) { return GetDlgItem(panel_, id); }
@@ -44,7 +44,7 @@ TEST_F(BuildPanel, StartsOverTheMainWindowInItsFirstState) {
   EXPECT_EQ(qb::test::TextOf(panel_), "Build Panel");
   RECT r;
   GetWindowRect(panel_, &r);
-  POINT o = shell::PanelOrigin();
+  POINT o = ui::PanelOrigin();
   EXPECT_EQ(r.left, o.x + 192);
   EXPECT_EQ(r.right - r.left, 539);
   EXPECT_EQ(r.bottom - r.top, 458);
@@ -294,8 +294,8 @@ TEST_F(BuildPanel, BuildsOneToOneThenAllToOneAnsweringThroughBoxes) {
   ListView_GetItemText(list.view(), 1, 2, cell, sizeof(cell));
   EXPECT_EQ(std::string(cell), dir.File("b.pdf"));
   EXPECT_NE(list.model().rows()[3].build_state, "Build Ok.");
-  EXPECT_EQ(shell::ConvertedCount(), 3);
-  EXPECT_EQ(shell::StatusFieldText(3), "Ready");
+  EXPECT_EQ(ui::ConvertedCount(), 3);
+  EXPECT_EQ(ui::StatusFieldText(3), "Ready");
 
   // All into one; File > Exit while the run asks must wait for its end.
   SendMessageA(Item(IDC_ALL_TO_ONE), BM_CLICK, 0, 0);

@@ -12,10 +12,10 @@
 #include "resources/resource.h"
 #include "settings/conversion_settings.h"
 #include "shell/app_win.h"
-#include "shell/frame_win.h"
 #include "support/test_support.h"
 #include "support/window_test_win.h"
 #include "tests/files/panels_fixture_win.h"
+#include "ui/frame_win.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ class Explorer : public qb::test::Panels {
     Panels::SetUp();
     tree_ = files::ExplorerTree();
     ASSERT_NE(tree_, nullptr);
-    box_ = GetDlgItem(shell::Windows().explorer, IDC_PATH_BOX);
+    box_ = GetDlgItem(ui::Windows().explorer, IDC_PATH_BOX);
   }
   void TearDown() override {
     Panels::TearDown();
@@ -70,7 +70,7 @@ class Explorer : public qb::test::Panels {
     return n;
   }
   void PressGo() {
-    HWND go = GetDlgItem(shell::Windows().explorer, IDC_GO);
+    HWND go = GetDlgItem(ui::Windows().explorer, IDC_GO);
     SendMessageA(go, WM_KEYDOWN, VK_SPACE, 0);
     SendMessageA(go, WM_KEYUP, VK_SPACE, 0);
   }
@@ -86,8 +86,8 @@ TEST_F(Explorer, StartsWithTheFirstNodeSelectedAndNothingListed) {
   EXPECT_EQ(SendMessageA(box_, CB_GETCOUNT, 0, 0), 0);
   EXPECT_TRUE(files::TheImageFileList().CurrentFolder().empty());
   RECT r;
-  GetWindowRect(shell::Windows().explorer, &r);
-  POINT o = shell::PanelOrigin();
+  GetWindowRect(ui::Windows().explorer, &r);
+  POINT o = ui::PanelOrigin();
   EXPECT_EQ(r.left, o.x);
   EXPECT_EQ(r.right - r.left, 196);
 }
@@ -220,7 +220,7 @@ TEST_F(Explorer, RemovableDrivesGetOnlyCheapQuestions) {
 
 TEST_F(Explorer, TypeBoxesRelistTheSelectedFolder) {
   TreeView_SelectItem(tree_, Node(folder_));
-  HWND jpg = GetDlgItem(shell::Windows().build_panel, IDC_SHOW_JPG);
+  HWND jpg = GetDlgItem(ui::Windows().build_panel, IDC_SHOW_JPG);
   SendMessageA(jpg, BM_CLICK, 0, 0);
   qb::test::PumpPending();
   files::ImageFileList& list = files::TheImageFileList();

@@ -7,8 +7,8 @@
 #include <map>
 #include <set>
 
+#include "engine/listing.h"
 #include "engine/naming.h"
-#include "files/listing.h"
 #include "support/test_support.h"
 
 namespace qb {

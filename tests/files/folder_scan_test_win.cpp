@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "files/listing.h"
+#include "engine/listing.h"
 #include "support/test_support.h"
 
 namespace qb {

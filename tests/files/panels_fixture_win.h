@@ -10,8 +10,8 @@
 #include "files/explorer_win.h"
 #include "settings/conversion_settings.h"
 #include "shell/app_win.h"
-#include "shell/frame_win.h"
 #include "support/window_test_win.h"
+#include "ui/frame_win.h"
 
 namespace qb::test {
 
@@ -19,7 +19,7 @@ class Panels : public ::testing::Test {
  protected:
   void SetUp() override {
     Settings() = ConversionSettings{};
-    shell::FrameHooks& hooks = shell::Hooks();
+    ui::FrameHooks& hooks = ui::Hooks();
     hooks.create_explorer = files::CreateExplorer;
     hooks.init_explorer = files::InitPathBox;
     hooks.create_build_panel = files::CreateBuildPanel;
@@ -30,7 +30,7 @@ class Panels : public ::testing::Test {
   }
   void TearDown() override {
     shell::EndShell(Instance());
-    shell::Hooks() = shell::FrameHooks{};
+    ui::Hooks() = ui::FrameHooks{};
     Settings() = ConversionSettings{};
   }
   static HINSTANCE Instance() { return GetModuleHandleA(nullptr); }

@@ -6,15 +6,16 @@
 #include <string>
 
 #include "shell/app_win.h"
-#include "shell/frame_win.h"
-#include "shell/look_win.h"
-#include "shell/progress_bar_win.h"
-#include "shell/status_bar_win.h"
 #include "support/window_test_win.h"
+#include "ui/frame_win.h"
+#include "ui/look_win.h"
+#include "ui/progress_bar_win.h"
+#include "ui/status_bar_win.h"
 
 namespace {
 
 using namespace qb::shell;
+using namespace qb::ui;
 using qb::test::PollFor;
 using qb::test::ScreenImage;
 

@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "shell/flat_controls_win.h"
 #include "tests/shell/running_shell_win.h"
+#include "ui/flat_controls_win.h"
 
 namespace {
 
 using namespace qb::shell;
+using namespace qb::ui;
 using qb::test::PollFor;
 
 // A stand-in explorer with the path combo box.

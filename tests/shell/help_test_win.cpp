@@ -6,14 +6,15 @@
 
 #include <string>
 
+#include "resources/product_info.h"
 #include "resources/resource.h"
 #include "shell/main_window_win.h"
-#include "shell/product_info.h"
 #include "tests/shell/running_shell_win.h"
 
 namespace {
 
 using namespace qb::shell;
+using namespace qb::ui;
 using qb::test::PollFor;
 
 struct ShellCall {
@@ -89,7 +90,7 @@ TEST_F(HelpMenu, HomePageOpensOurAddressInAShownWindow) {
   Choose("Home Page");
   EXPECT_EQ(g_call.calls, 1);
   EXPECT_EQ(g_call.verb, "");
-  EXPECT_EQ(g_call.file, kHomePageAddress);
+  EXPECT_EQ(g_call.file, qb::kHomePageAddress);
   EXPECT_EQ(g_call.show, SW_SHOWNORMAL);
   EXPECT_TRUE(boxes.boxes().empty());
 }

@@ -5,14 +5,15 @@
 #include <string>
 
 #include "shell/app_win.h"
-#include "shell/frame_win.h"
-#include "shell/look_win.h"
-#include "shell/shell_rules.h"
 #include "support/window_test_win.h"
+#include "ui/frame_win.h"
+#include "ui/look_win.h"
+#include "ui/ui_rules.h"
 
 namespace {
 
 using namespace qb::shell;
+using namespace qb::ui;
 using qb::test::PollFor;
 using qb::test::ScreenImage;
 

@@ -7,14 +7,15 @@
 
 #include "settings/conversion_settings.h"
 #include "shell/app_win.h"
-#include "shell/frame_win.h"
-#include "shell/look_win.h"
 #include "shell/main_window_win.h"
 #include "support/window_test_win.h"
+#include "ui/frame_win.h"
+#include "ui/look_win.h"
 
 namespace {
 
 using namespace qb::shell;
+using namespace qb::ui;
 using qb::test::PollFor;
 using qb::test::TextOf;
 

@@ -5,12 +5,13 @@
 #include <string>
 
 #include "resources/resource.h"
-#include "shell/look_win.h"
 #include "tests/shell/running_shell_win.h"
+#include "ui/look_win.h"
 
 namespace {
 
 using namespace qb::shell;
+using namespace qb::ui;
 using qb::test::PollFor;
 
 class Menus : public qb::test::RunningShell {

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "shell/app_win.h"
-#include "shell/frame_win.h"
 #include "shell/help_win.h"
 #include "support/window_test_win.h"
+#include "ui/frame_win.h"
 
 namespace qb::test {
 
@@ -22,7 +22,7 @@ class RunningShell : public ::testing::Test {
   }
   void TearDown() override {
     qb::shell::EndShell(Instance());
-    qb::shell::Hooks() = qb::shell::FrameHooks{};
+    qb::ui::Hooks() = qb::ui::FrameHooks{};
     qb::shell::SetShellOpen(nullptr);
     SetCursorPos(0, 0);
   }

@@ -1,8 +1,8 @@
 #include "window_test_win.h"
 
 #include "shell/app_win.h"
-#include "shell/look_win.h"
 #include "support/test_support.h"
+#include "ui/look_win.h"
 
 namespace qb::test {
 
@@ -238,7 +238,7 @@ std::optional<std::string> RunHostCommand(const std::string& command,
 
 HWND CreateStandInPanel(int width, int height) {
   const HINSTANCE instance = GetModuleHandleA(nullptr);
-  shell::SetUiFont("MS Sans Serif", -11);
+  ui::SetUiFont("MS Sans Serif", -11);
   if (!shell::RegisterWindowClasses(instance)) return nullptr;
   return CreateWindowExA(WS_EX_TOPMOST, "PDFBUILDWINDOW", "panel", WS_POPUP,
                          100, 100, width, height, nullptr, nullptr, instance,

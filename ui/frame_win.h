@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace qb::shell {
+namespace qb::ui {
 
 // Null while a window does not exist; each window clears its own entry when
 // it is destroyed, and every step that finds a null handle skips the window.
@@ -84,4 +84,4 @@ std::string ControlText(HWND control);
 void InstallSubclass(HWND control, WNDPROC proc);
 WNDPROC PreviousProc(HWND control);
 
-}  // namespace qb::shell
+}  // namespace qb::ui

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <string>
 
-namespace qb::shell {
+namespace qb::ui {
 
 // Subclasses a combo box for the flat look; its region is set here, once
 // the box has its size, and again only when the size changes.
@@ -43,4 +43,4 @@ using WorkAreaQuery = bool (*)(const RECT& window, RECT* work);
 bool MonitorWorkArea(const RECT& window, RECT* work);
 void SetWorkAreaQuery(WorkAreaQuery query);
 
-}  // namespace qb::shell
+}  // namespace qb::ui

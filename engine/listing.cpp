@@ -1,4 +1,4 @@
-#include "files/listing.h"
+#include "engine/listing.h"
 
 #include <algorithm>
 #include <cctype>

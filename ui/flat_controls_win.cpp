@@ -1,17 +1,17 @@
 // Flat combo box, drop-down item tips and window snapping.
-#include "shell/flat_controls_win.h"
+#include "ui/flat_controls_win.h"
 
 #include <commctrl.h>
 
 #include <map>
 #include <string>
 
-#include "shell/frame_win.h"
-#include "shell/gdi_win.h"
-#include "shell/look_win.h"
-#include "shell/shell_rules.h"
+#include "ui/frame_win.h"
+#include "ui/gdi_win.h"
+#include "ui/look_win.h"
+#include "ui/ui_rules.h"
 
-namespace qb::shell {
+namespace qb::ui {
 
 namespace {
 
@@ -282,4 +282,4 @@ void SnapWindowRect(RECT* rect) {
   *rect = {r.left, r.top, r.right, r.bottom};
 }
 
-}  // namespace qb::shell
+}  // namespace qb::ui

@@ -1,17 +1,17 @@
 // The status bar: its subclass paints every part itself; a run's fields are
 // drawn straight onto it so they show while the build holds the thread.
-#include "shell/status_bar_win.h"
+#include "ui/status_bar_win.h"
 
 #include <commctrl.h>
 
 #include <array>
 
-#include "shell/frame_win.h"
-#include "shell/gdi_win.h"
-#include "shell/look_win.h"
-#include "shell/shell_rules.h"
+#include "ui/frame_win.h"
+#include "ui/gdi_win.h"
+#include "ui/look_win.h"
+#include "ui/ui_rules.h"
 
-namespace qb::shell {
+namespace qb::ui {
 
 namespace {
 
@@ -191,4 +191,4 @@ void StatusShowIdle() {
   }
 }
 
-}  // namespace qb::shell
+}  // namespace qb::ui

@@ -5,13 +5,9 @@
 
 #include <windows.h>
 
-#include "shell/look_win.h"
+#include "ui/look_win.h"
 
-namespace qb::files {
-
-using shell::DrawPanelFrame;
-using shell::PanelBrushes;
-using shell::SetPanelRegion;
+namespace qb::ui {
 
 // Handles a message both panels treat alike; false when the panel's own
 // procedure is to see it (also after the common part of its creation and
@@ -19,4 +15,4 @@ using shell::SetPanelRegion;
 bool HandlePanelMessage(HWND panel, UINT msg, WPARAM wp, LPARAM lp,
                         PanelBrushes& brushes, LRESULT* result);
 
-}  // namespace qb::files
+}  // namespace qb::ui

@@ -1,4 +1,4 @@
-#include "files/listing.h"
+#include "engine/listing.h"
 #include "engine/naming.h"
 
 #include <gtest/gtest.h>

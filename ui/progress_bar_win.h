@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace qb::shell {
+namespace qb::ui {
 
 // Creates a bar on parent with its region set; null (after telling the
 // user when the region could not be set) on failure.
@@ -20,4 +20,4 @@ void SetProgress(HWND bar, double fraction, const std::string& text);
 double ProgressFraction(HWND bar);
 std::string ProgressBarText(HWND bar);
 
-}  // namespace qb::shell
+}  // namespace qb::ui

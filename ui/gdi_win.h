@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-namespace qb::shell {
+namespace qb::ui {
 
 template <typename H>
 class GdiObject {
@@ -110,4 +110,4 @@ class Selected {
   HGDIOBJ old_;
 };
 
-}  // namespace qb::shell
+}  // namespace qb::ui

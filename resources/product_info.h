@@ -3,11 +3,11 @@
 // reserved and never resolve to somebody else's site.
 #pragma once
 
-namespace qb::shell {
+namespace qb {
 
 inline constexpr char kWebSiteHost[] = "www.quillbay.example";
 inline constexpr char kHomePageAddress[] =
     "http://www.quillbay.example/index.htm";
 inline constexpr char kSupportEmail[] = "support@quillbay.example";
 
-}  // namespace qb::shell
+}  // namespace qb

@@ -1,6 +1,6 @@
 // The shared look: UI font, hover tracking, the skinned push buttons with
 // their shared pens and marks, and the menu button states.
-#include "shell/look_win.h"
+#include "ui/look_win.h"
 
 #include <commctrl.h>
 
@@ -8,10 +8,10 @@
 #include <map>
 #include <vector>
 
-#include "shell/frame_win.h"
-#include "shell/shell_rules.h"
+#include "ui/frame_win.h"
+#include "ui/ui_rules.h"
 
-namespace qb::shell {
+namespace qb::ui {
 
 namespace {
 
@@ -447,4 +447,4 @@ bool PanelColors(UINT msg, WPARAM wp, const PanelBrushes& brushes,
   return false;
 }
 
-}  // namespace qb::shell
+}  // namespace qb::ui

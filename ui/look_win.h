@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "shell/gdi_win.h"
+#include "ui/gdi_win.h"
 
-namespace qb::shell {
+namespace qb::ui {
 
 constexpr COLORREF ColorMainBack = 0x00F0FBFF;
 constexpr COLORREF ColorPanel = 0x00D8E9EC;
@@ -102,4 +102,4 @@ class MenuItemLook {
   Pen normal_pen_, hot_pen_;
 };
 
-}  // namespace qb::shell
+}  // namespace qb::ui

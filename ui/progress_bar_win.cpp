@@ -1,17 +1,17 @@
 // Progress bars painted over the native control: the fraction and text live
 // here, the control's own position is kept but never shown.
-#include "shell/progress_bar_win.h"
+#include "ui/progress_bar_win.h"
 
 #include <commctrl.h>
 
 #include <map>
 
-#include "shell/frame_win.h"
-#include "shell/gdi_win.h"
-#include "shell/look_win.h"
-#include "shell/shell_rules.h"
+#include "ui/frame_win.h"
+#include "ui/gdi_win.h"
+#include "ui/look_win.h"
+#include "ui/ui_rules.h"
 
-namespace qb::shell {
+namespace qb::ui {
 
 namespace {
 
@@ -128,4 +128,4 @@ std::string ProgressBarText(HWND bar) {
   return it == Bars().end() ? std::string() : it->second.text;
 }
 
-}  // namespace qb::shell
+}  // namespace qb::ui

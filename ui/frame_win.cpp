@@ -1,10 +1,10 @@
 // The frame's shared state: window handles, hooks, popup hiding, placing
 // from the panel origin, and the subclass bookkeeping.
-#include "shell/frame_win.h"
+#include "ui/frame_win.h"
 
-#include "shell/look_win.h"
+#include "ui/look_win.h"
 
-namespace qb::shell {
+namespace qb::ui {
 
 namespace {
 const char kPreviousProcProp[] = "QbPreviousProc";
@@ -110,4 +110,4 @@ WNDPROC PreviousProc(HWND control) {
   return p ? p : DefWindowProcA;
 }
 
-}  // namespace qb::shell
+}  // namespace qb::ui

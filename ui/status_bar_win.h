@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace qb::shell {
+namespace qb::ui {
 
 constexpr int kStatusBarId = 5003;
 constexpr int kStatusParts = 6;
@@ -29,4 +29,4 @@ void StatusShowCurrentFile(const std::string& path);
 void StatusShowConverted(int converted);
 void StatusShowIdle();
 
-}  // namespace qb::shell
+}  // namespace qb::ui
