@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
   if (!parsed.ok) return UsageError(parsed.error);
   if (options.help) {
     settings.ClearSecrets();
-    std::fputs(qb::cli::kUsage, stdout);
+    std::fputs(qb::cli::UsageText().c_str(), stdout);
     return 0;
   }
   if (options.version) {
@@ -228,7 +228,7 @@ int main(int argc, char** argv) {
 
   if (options.inputs.empty() && options.from_file.empty()) {
     settings.ClearSecrets();
-    std::fputs(qb::cli::kUsage, stderr);
+    std::fputs(qb::cli::UsageText().c_str(), stderr);
     return kExitUsage;
   }
 

@@ -16,11 +16,15 @@ namespace fs = std::filesystem;
 
 namespace qb::cli {
 
-const char kUsage[] =
+namespace {
+
+// @...@ are filled from the tables of image types, paper sizes, page modes
+// and open actions.
+const char kUsageTemplate[] =
     "Usage: quillbay [OPTIONS] FOLDER\n"
     "       quillbay [OPTIONS] FILE...\n"
     "       quillbay [OPTIONS] --from-file LIST\n"
-    "Turns jpg, bmp, gif, tif and png images into PDF: one PDF per image\n"
+    "Turns @TYPES@ images into PDF: one PDF per image\n"
     "beside its source unless told otherwise. FILEs may come from several\n"
     "folders; -o puts them into one PDF in the order given.\n"
     "\n"
@@ -33,13 +37,10 @@ const char kUsage[] =
     "  --overwrite              replace existing PDF files without asking\n"
     "  --skip-existing          keep a PDF that exists and skip its image\n"
     "Listing a folder:\n"
-    "  --types LIST             comma list of jpg,bmp,gif,tif,png (default "
-    "all)\n"
+    "  --types LIST             comma list of @TYPE_LIST@ (default all)\n"
     "  --sort asc|desc|none     name order (default asc)\n"
     "Page:\n"
-    "  --paper NAME             image a0 a1 a2 a3 a4 a5 a6 b5 letter ledger\n"
-    "                           legal 11x17 folio executive envelope9\n"
-    "                           envelope10 (default image)\n"
+    "  --paper NAME             @PAPERS@ (default image)\n"
     "  --custom WxH             custom page size in millimetres, 2 to 5000\n"
     "  --rotate 0|90|180|270    counter-clockwise image rotation\n"
     "  --ignore-orientation     stored pixels, not the file's stated "
@@ -58,9 +59,9 @@ const char kUsage[] =
     "  --no-accessible --no-forms --no-hires-print\n"
     "                           (aes-256 always allows accessibility)\n"
     "Viewer:\n"
-    "  --page-mode none|bookmarks|thumbnails|fullscreen\n"
+    "  --page-mode @PAGE_MODES@\n"
     "  --hide-toolbar --hide-menubar --hide-window-ui --display-doc-title\n"
-    "  --fit window|width|height|visible|visible-width|visible-height\n"
+    "  --fit @FITS@\n"
     "Batches:\n"
     "  --from-file LIST         the images named in LIST, one per line\n"
     "                           ('-' reads standard input)\n"
@@ -77,6 +78,69 @@ const char kUsage[] =
     "\n"
     "Exit status: 0 when the build finished, 1 when it did not, 2 for a\n"
     "usage error (nothing built).\n";
+
+void Fill(std::string& text, const std::string& key, const std::string& value) {
+  text.replace(text.find(key), key.size(), value);
+}
+
+// Words after a 27-column option column, lines kept within 72 columns.
+std::string Wrapped(const std::vector<std::string>& words) {
+  constexpr size_t kIndent = 27, kWidth = 72;
+  std::string text;
+  size_t column = kIndent;
+  for (const std::string& word : words) {
+    if (!text.empty() && column + 1 + word.size() > kWidth) {
+      text += "\n" + std::string(kIndent, ' ');
+      column = kIndent;
+    } else if (!text.empty()) {
+      text += ' ';
+      ++column;
+    }
+    text += word;
+    column += word.size();
+  }
+  return text;
+}
+
+std::string Joined(const std::vector<std::string>& words, const char* separator,
+                   const char* last) {
+  std::string text;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) text += i + 1 == words.size() ? last : separator;
+    text += words[i];
+  }
+  return text;
+}
+
+std::vector<std::string> PaperNames() {
+  std::vector<std::string> names;
+  for (const PaperEntry& paper : kPaperTable)
+    names.push_back(paper.console_name);
+  return names;
+}
+std::vector<std::string> PageModeNames() {
+  std::vector<std::string> names;
+  for (const PageModeEntry& mode : kPageModes) names.push_back(mode.name);
+  return names;
+}
+std::vector<std::string> FitNames() {
+  std::vector<std::string> names;
+  for (const OpenActionEntry& fit : kOpenActions)
+    names.push_back(fit.console_name);
+  return names;
+}
+
+}  // namespace
+
+std::string UsageText() {
+  std::string text = kUsageTemplate;
+  Fill(text, "@TYPES@", pdf::ImageExtensionList(", ", " and "));
+  Fill(text, "@TYPE_LIST@", pdf::ImageExtensionList(",", ","));
+  Fill(text, "@PAPERS@", Wrapped(PaperNames()));
+  Fill(text, "@PAGE_MODES@", Joined(PageModeNames(), "|", "|"));
+  Fill(text, "@FITS@", Joined(FitNames(), "|", "|"));
+  return text;
+}
 
 namespace {
 
@@ -177,12 +241,8 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
        }},
       {"--paper",
        [&](const std::string& v) {
-         static const char* const kNames[] = {
-             "image", "a0",    "a1",        "a2",        "a3",        "a4",
-             "a5",    "a6",    "b5",        "letter",    "ledger",    "legal",
-             "11x17", "folio", "executive", "envelope9", "envelope10"};
-         for (int i = 0; i <= limits::kPaperIndexMax; ++i) {
-           if (AsciiLower(v) == kNames[i]) {
+         for (int i = 0; i < kPaperCount; ++i) {
+           if (AsciiLower(v) == kPaperTable[i].console_name) {
              paper.standard = true;
              paper.list_index = i;
              return true;
@@ -263,28 +323,24 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
        }},
       {"--page-mode",
        [&](const std::string& v) {
-         return Choose<int>({{"none", 0},
-                             {"bookmarks", 1},
-                             {"thumbnails", 2},
-                             {"fullscreen", 3}},
-                            v, s.open_mode) ||
-                fail(
-                    "--page-mode takes none, bookmarks, thumbnails or "
-                    "fullscreen");
+         for (int i = 0; i < kPageModeCount; ++i) {
+           if (AsciiLower(v) == kPageModes[i].name) {
+             s.open_mode = i;
+             return true;
+           }
+         }
+         return fail("--page-mode takes " +
+                     Joined(PageModeNames(), ", ", " or "));
        }},
       {"--fit",
        [&](const std::string& v) {
-         return Choose<OpenAction>(
-                    {{"window", OpenAction::fit_window},
-                     {"width", OpenAction::fit_width},
-                     {"height", OpenAction::fit_height},
-                     {"visible", OpenAction::fit_visible},
-                     {"visible-width", OpenAction::fit_visible_width},
-                     {"visible-height", OpenAction::fit_visible_height}},
-                    v, s.open_action) ||
-                fail(
-                    "--fit takes window, width, height, visible, "
-                    "visible-width or visible-height");
+         for (const OpenActionEntry& fit : kOpenActions) {
+           if (AsciiLower(v) == fit.console_name) {
+             s.open_action = fit.action;
+             return true;
+           }
+         }
+         return fail("--fit takes " + Joined(FitNames(), ", ", " or "));
        }},
       {"--types",
        [&](const std::string& v) {
@@ -293,11 +349,9 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
          for (;;) {
            size_t comma = v.find(',', start);
            std::string t = AsciiLower(v.substr(start, comma - start));
-           if (t != "jpg" && t != "bmp" && t != "gif" && t != "tif" &&
-               t != "png")
-             return fail(
-                 "--types takes a comma list of jpg, bmp, gif, tif "
-                 "and png");
+           if (!pdf::ImageTypeOfExtension(t))
+             return fail("--types takes a comma list of " +
+                         pdf::ImageExtensionList(", ", " and "));
            types.insert(t);
            if (comma == std::string::npos) break;
            start = comma + 1;

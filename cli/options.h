@@ -8,13 +8,21 @@
 
 #include "cli/batch.h"
 #include "engine/listing.h"
+#include "pdf/image/image_types.h"
 #include "settings/conversion_settings.h"
 
 namespace qb::cli {
 
+inline std::set<std::string> AllImageExtensions() {
+  std::set<std::string> all;
+  for (const pdf::ImageTypeInfo& type : pdf::kImageTypes)
+    all.insert(type.extension);
+  return all;
+}
+
 struct CliOptions {
   std::vector<std::string> inputs;  // a folder, or files from anywhere
-  std::set<std::string> types = {"jpg", "bmp", "gif", "tif", "png"};
+  std::set<std::string> types = AllImageExtensions();
   NameOrder order = NameOrder::ascending;
   // Batches: the sources from a list file ("-" standard input), their
   // shard, PDFs kept, the report.
@@ -39,6 +47,6 @@ struct ParseResult {
 ParseResult ParseCommandLine(int argc, const char* const* argv,
                              CliOptions& options, ConversionSettings& settings);
 
-extern const char kUsage[];
+std::string UsageText();
 
 }  // namespace qb::cli

@@ -2,6 +2,7 @@
 // the fixed Creator text every PDF carries.
 #include "dialogs/page_look_win.h"
 #include "dialogs/settings_pages_win.h"
+#include "engine/document_options.h"
 #include "resources/resource.h"
 #include "settings/setting_rules.h"
 #include "ui/frame_win.h"
@@ -9,9 +10,6 @@
 namespace qb::dialogs {
 
 namespace {
-
-// Shown only; the engine writes the same text into every PDF.
-const char kCreatorShown[] = "Quillbay Rezorira 1.5";
 
 // Enter moves down the four fields and round again.
 const int kCycle[] = {IDC_INFO_TITLE, IDC_INFO_AUTHOR, IDC_INFO_SUBJECT,
@@ -50,7 +48,8 @@ void LoadDocumentInfoPage(HWND page) {
             {IDC_INFO_TITLE, IDC_INFO_AUTHOR, IDC_INFO_SUBJECT,
              IDC_INFO_KEYWORDS, IDC_INFO_BASE_URL},
             limits::kInfoText);
-  SetItemText(page, IDC_INFO_CREATOR, kCreatorShown);
+  // Shown only: the text the engine writes into every PDF.
+  SetItemText(page, IDC_INFO_CREATOR, kCreator);
   EnableItems(page, {IDC_INFO_CREATOR}, false);
   SetItemText(page, IDC_INFO_AUTHOR, s.author);
   SetItemText(page, IDC_INFO_SUBJECT, s.subject);

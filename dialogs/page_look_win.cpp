@@ -185,7 +185,7 @@ void LimitText(HWND page, std::initializer_list<int> ids, int most) {
   for (int id : ids) SendDlgItemMessageA(page, id, EM_LIMITTEXT, most, 0);
 }
 
-void FillList(HWND page, int id, std::initializer_list<const char*> items,
+void FillList(HWND page, int id, const std::vector<const char*>& items,
               int selected) {
   for (const char* item : items)
     SendDlgItemMessageA(page, id, CB_ADDSTRING, 0,

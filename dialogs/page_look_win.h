@@ -5,10 +5,10 @@
 
 #include <windows.h>
 
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "settings/setting_rules.h"
 
@@ -64,7 +64,7 @@ void SetItemText(HWND page, int id, const std::string& text);
 // What the edit may hold is what the record keeps.
 void LimitText(HWND page, std::initializer_list<int> ids, int most);
 // Fills a drop-down list and selects an item.
-void FillList(HWND page, int id, std::initializer_list<const char*> items,
+void FillList(HWND page, int id, const std::vector<const char*>& items,
               int selected);
 // The selected item, or -1 when none is.
 int ListSelection(HWND page, int id);

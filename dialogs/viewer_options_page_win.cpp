@@ -23,10 +23,9 @@ const ButtonValues<OpenAction> kFits = {
 
 void LoadViewerOptionsPage(HWND page) {
   const ConversionSettings& s = Settings();
-  FillList(page, IDC_PAGE_MODE,
-           {"Show None", "Show Bookmarks (if contains)", "Show Thumbnails",
-            "Full Screen"},
-           s.open_mode);
+  std::vector<const char*> modes;
+  for (const PageModeEntry& mode : kPageModes) modes.push_back(mode.label);
+  FillList(page, IDC_PAGE_MODE, modes, s.open_mode);
   SetChecked(page, IDC_HIDE_TOOLBAR, s.hide_toolbar);
   SetChecked(page, IDC_HIDE_MENUBAR, s.hide_menubar);
   SetChecked(page, IDC_DISPLAY_TITLE, s.display_doc_title);

@@ -6,6 +6,7 @@
 #include "engine/document_options.h"
 #include "engine/naming.h"
 #include "engine/page_geometry.h"
+#include "pdf/image/image_types.h"
 #include "pdf/pdflib.h"
 #include "platform/file_io.h"
 
@@ -20,14 +21,12 @@ using pdf::PDF;
 const char kNoObject[] = "Couldn't create Inkwright object (out of memory)!";
 
 bool IsSupportedExtension(const std::string& ext) {
-  return ext == "jpg" || ext == "bmp" || ext == "gif" || ext == "tif" ||
-         ext == "png";
+  return pdf::ImageTypeOfExtension(ext) != nullptr;
 }
 
 std::string ImageType(const std::string& ext) {
-  if (ext == "jpg") return "jpeg";
-  if (ext == "tif") return "tiff";
-  return ext;
+  const pdf::ImageTypeInfo* type = pdf::ImageTypeOfExtension(ext);
+  return type ? type->loader_type : ext;
 }
 
 std::string PageOption(int page) { return "page " + std::to_string(page); }
@@ -82,7 +81,7 @@ int LoadTiffPage(PDF* doc, const std::string& source, int page) {
 std::string BookmarkFor(const ConversionSettings& s,
                         const std::string& source) {
   // Only a viewer told to open its bookmarks panel shows them.
-  return s.open_mode == 1 ? BaseName(source) : std::string();
+  return s.open_mode == kPageModeBookmarks ? BaseName(source) : std::string();
 }
 
 void BeginImagePage(PDF* doc, const ConversionSettings& s,

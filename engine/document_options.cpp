@@ -71,37 +71,20 @@ void SetInfoAndViewer(const ConversionSettings& s, DocumentParams& params) {
   params.SetInfo("Keywords", s.keywords);
   if (!s.base_url.empty()) params.SetParameter("base", s.base_url);
 
-  static const char* const kOpenModes[] = {"none", "bookmarks", "thumbnails"};
-  params.SetParameter("openmode", s.open_mode >= 0 && s.open_mode <= 2
-                                      ? kOpenModes[s.open_mode]
-                                      : "fullscreen");
+  // Anything out of range opens full screen, as the last mode does.
+  const int mode = s.open_mode >= 0 && s.open_mode < kPageModeCount
+                       ? s.open_mode
+                       : kPageModeCount - 1;
+  params.SetParameter("openmode", kPageModes[mode].name);
   if (s.hide_toolbar) params.SetParameter("hidetoolbar", "true");
   if (s.hide_menubar) params.SetParameter("hidemenubar", "true");
   if (s.hide_window_ui) params.SetParameter("hidewindowui", "true");
   if (s.display_doc_title) params.SetParameter("displaydoctitle", "true");
 
-  const char* action = "type fitwindow";
-  switch (s.open_action) {
-    case OpenAction::fit_window:
-      action = "type fitwindow";
-      break;
-    case OpenAction::fit_width:
-      action = "type fitwidth";
-      break;
-    case OpenAction::fit_height:
-      action = "type fitheight";
-      break;
-    case OpenAction::fit_visible:
-      action = "type fitvisible";
-      break;
-    case OpenAction::fit_visible_width:
-      action = "type fitvisiblewidth";
-      break;
-    case OpenAction::fit_visible_height:
-      action = "type fitvisibleheight";
-      break;
-  }
-  params.SetParameter("openaction", action);
+  const char* action = kOpenActions[0].library_type;
+  for (const OpenActionEntry& e : kOpenActions)
+    if (e.action == s.open_action) action = e.library_type;
+  params.SetParameter("openaction", std::string("type ") + action);
 }
 
 void SetPageCompression(const ConversionSettings& s, DocumentParams& params) {

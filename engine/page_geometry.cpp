@@ -4,26 +4,6 @@
 
 namespace qb {
 
-const PaperEntry kPaperTable[kPaperCount] = {
-    {"= ImageSize", 595, 842},
-    {"A0", 2380, 3368},
-    {"A1", 1684, 2380},
-    {"A2", 1190, 1684},
-    {"A3", 842, 1190},
-    {"A4", 595, 842},
-    {"A5", 421, 595},
-    {"A6", 297, 421},
-    {"B5", 501, 709},
-    {"Letter (8.5\"x11.0\")", 612, 792},
-    {"Ledger (17.0\"x11.0\")", 1224, 792},
-    {"Legal (8.5\"x14.0\")", 612, 1008},
-    {"11\"x17\"", 792, 1224},
-    {"Folio (8.5\"x13.0\")", 611, 934},
-    {"Executive (7.24\"x10.49\")", 521, 755},
-    {"Envelope 9# (8.85\"x3.87\")", 637, 278},
-    {"Envelope 10# (9.49\"x4.12\")", 683, 296},
-};
-
 namespace {
 
 bool TakesImageSize(const ConversionSettings& s) {

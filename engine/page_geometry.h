@@ -6,16 +6,9 @@
 
 #include "pdf/pdflib.h"
 #include "settings/conversion_settings.h"
+#include "settings/paper_table.h"
 
 namespace qb {
-
-struct PaperEntry {
-  const char* label;  // as the Paper page's size list shows it
-  int width;          // points
-  int height;
-};
-constexpr int kPaperCount = 17;
-extern const PaperEntry kPaperTable[kPaperCount];
 
 // Points per millimetre for custom sizes; deliberately not 72/25.4.
 constexpr double kPointsPerMm = 2.8302;

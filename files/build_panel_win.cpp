@@ -43,6 +43,11 @@ FolderBrowser g_browser = nullptr;
 
 const int kFramedEdits[3] = {IDC_ONE_TO_ONE_FOLDER, IDC_FILE_NAME,
                              IDC_ALL_TO_ONE_FOLDER};
+// Row by row with the table of image types; their texts come from it.
+const int kFilterBoxes[] = {IDC_SHOW_JPG, IDC_SHOW_BMP, IDC_SHOW_GIF,
+                            IDC_SHOW_TIF, IDC_SHOW_PNG};
+static_assert(sizeof kFilterBoxes / sizeof kFilterBoxes[0] ==
+              pdf::kImageTypeCount);
 
 HWND Item(int id) { return GetDlgItem(Windows().build_panel, id); }
 void Enable(std::initializer_list<int> ids, bool on) {
@@ -86,20 +91,10 @@ void OnCommand(int id) {
     case IDC_SELECT_ALL:
       TheImageFileList().ToggleSelectAll();
       break;
-    case IDC_SHOW_JPG:
-      TheImageFileList().ToggleTypeFilter(ImageType::jpg);
-      break;
-    case IDC_SHOW_BMP:
-      TheImageFileList().ToggleTypeFilter(ImageType::bmp);
-      break;
-    case IDC_SHOW_GIF:
-      TheImageFileList().ToggleTypeFilter(ImageType::gif);
-      break;
-    case IDC_SHOW_TIF:
-      TheImageFileList().ToggleTypeFilter(ImageType::tif);
-      break;
-    case IDC_SHOW_PNG:
-      TheImageFileList().ToggleTypeFilter(ImageType::png);
+    default:
+      for (int t = 0; t < pdf::kImageTypeCount; ++t)
+        if (id == kFilterBoxes[t])
+          TheImageFileList().ToggleTypeFilter(static_cast<ImageType>(t));
       break;
   }
 }
@@ -253,6 +248,8 @@ HWND CreateBuildPanel(HINSTANCE instance, HWND main) {
 
 bool InitBuildPanel(HWND panel) {
   Windows().build_panel = panel;
+  for (int t = 0; t < pdf::kImageTypeCount; ++t)
+    SetDlgItemTextA(panel, kFilterBoxes[t], pdf::kImageTypes[t].filter_text);
   Click(IDC_SAME_AS_SOURCE);
   Click(IDC_ONE_TO_ONE);
   if (!TheImageFileList().Create(panel)) return false;

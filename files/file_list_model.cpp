@@ -6,12 +6,9 @@
 
 #include "engine/listing.h"
 #include "engine/naming.h"
+#include "pdf/image/image_types.h"
 
 namespace qb {
-
-namespace {
-const char* const kTypeExtensions[] = {"jpg", "bmp", "gif", "tif", "png"};
-}
 
 void FileListModel::ListFolder(const std::string& folder) {
   current_folder_ = folder;
@@ -20,8 +17,8 @@ void FileListModel::ListFolder(const std::string& folder) {
   std::vector<FolderEntry> entries = ListFolderEntries(folder);
   // Filtered before the rows are made: one pass, whatever the folder's size.
   std::set<std::string> accepted;
-  for (int t = 0; t < 5; ++t)
-    if (show_[t]) accepted.insert(kTypeExtensions[t]);
+  for (int t = 0; t < pdf::kImageTypeCount; ++t)
+    if (show_[t]) accepted.insert(pdf::kImageTypes[t].extension);
   qb::ApplyTypeFilter(entries, accepted);
   if (sort_mode_ != SortMode::unsorted)
     qb::SortByName(entries, sort_mode_ == SortMode::ascending

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "engine/build_ui.h"
+#include "pdf/image/image_types.h"
 
 namespace qb {
 
+// In the order of the table of image types.
 enum class ImageType { jpg, bmp, gif, tif, png };
 enum class SortMode { unsorted, ascending, descending };
 enum class MoveDirection { up, down };
@@ -71,7 +73,7 @@ class FileListModel : public SourceList {
   }
   std::vector<FileListItem> rows_;
   std::string current_folder_;
-  bool show_[5] = {false, false, false, false, false};
+  bool show_[pdf::kImageTypeCount] = {};
   bool select_all_ = false;
   SortMode sort_mode_ = SortMode::unsorted;
   int selected_ = -1;

@@ -16,10 +16,6 @@
 #include "platform/file_io.h"
 #include "settings/conversion_settings.h"
 
-#ifndef QB_VERSION
-#define QB_VERSION "1.5"
-#endif
-
 namespace qb::pdf {
 namespace {
 
@@ -177,14 +173,9 @@ void PDF::SetParameter(const std::string& key, const std::string& value) {
   } else if (key == "base") {
     base_url_ = value;
   } else if (key == "openmode") {
-    static const std::pair<const char*, const char*> kModes[] = {
-        {"none", "/UseNone"},
-        {"bookmarks", "/UseOutlines"},
-        {"thumbnails", "/UseThumbs"},
-        {"fullscreen", "/FullScreen"}};
-    for (const auto& [word, mode] : kModes) {
-      if (value == word) {
-        page_mode_ = mode;
+    for (const PageModeEntry& mode : kPageModes) {
+      if (value == mode.name) {
+        page_mode_ = mode.pdf_name;
         return;
       }
     }
@@ -204,14 +195,11 @@ void PDF::SetParameter(const std::string& key, const std::string& value) {
       if (!on && it != viewer_prefs_.end()) viewer_prefs_.erase(it);
     }
   } else if (key == "openaction") {
-    static const char* const kFits[] = {"fitwindow",       "fitwidth",
-                                        "fitheight",       "fitvisible",
-                                        "fitvisiblewidth", "fitvisibleheight"};
     std::vector<std::string> words = Words(value);
     if (words.size() == 2 && words[0] == "type") {
-      for (const char* fit : kFits) {
-        if (words[1] == fit) {
-          open_action_ = fit;
+      for (const OpenActionEntry& fit : kOpenActions) {
+        if (words[1] == fit.library_type) {
+          open_action_ = &fit;
           return;
         }
       }
@@ -468,15 +456,13 @@ void PDF::EndPage() {
 }
 
 std::string PDF::OpenActionDest() const {
-  std::string page = Ref(page_objects_.front());
-  std::string top = FormatNumber(first_page_height_);
-  if (open_action_ == "fitwindow") return "[" + page + " /Fit]";
-  if (open_action_ == "fitwidth") return "[" + page + " /FitH " + top + "]";
-  if (open_action_ == "fitheight") return "[" + page + " /FitV 0]";
-  if (open_action_ == "fitvisible") return "[" + page + " /FitB]";
-  if (open_action_ == "fitvisiblewidth")
-    return "[" + page + " /FitBH " + top + "]";
-  return "[" + page + " /FitBV 0]";
+  std::string dest =
+      "[" + Ref(page_objects_.front()) + " " + open_action_->pdf_fit;
+  if (open_action_->argument == FitArgument::page_top)
+    dest += " " + FormatNumber(first_page_height_);
+  else if (open_action_->argument == FitArgument::zero)
+    dest += " 0";
+  return dest + "]";
 }
 
 int PDF::WriteOutlines() {
@@ -520,7 +506,7 @@ void PDF::WriteCatalog(int outlines, int metadata, int intent_profile) {
     for (const std::string& pref : viewer_prefs_) dict += " " + pref + " true";
     dict += " >>";
   }
-  if (!open_action_.empty()) dict += " /OpenAction " + OpenActionDest();
+  if (open_action_) dict += " /OpenAction " + OpenActionDest();
   if (base_url_)
     dict += " /URI << /Base " + writer_->String(*base_url_, catalog_) + " >>";
   if (outlines) dict += " /Outlines " + Ref(outlines);

@@ -16,6 +16,7 @@
 #include "pdf/pdflib.h"
 #include "pdf/security.h"
 #include "pdf/writer.h"
+#include "settings/viewer_table.h"
 
 namespace qb::pdf {
 
@@ -109,7 +110,7 @@ struct PDF {
   std::optional<std::string> base_url_;
   std::string page_mode_;
   std::vector<std::string> viewer_prefs_;
-  std::string open_action_;
+  const OpenActionEntry* open_action_ = nullptr;  // none: no open action
   int level_ = 6;
   std::string pdfa_;  // "", "1b" or "2b"
   std::vector<std::pair<std::string, std::string>> info_;

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "pdf/document.h"
+#include "pdf/image/image_types.h"
 
 namespace qb::pdf {
 namespace {
@@ -39,13 +40,12 @@ auto Guard(PDF* p, Work work) -> decltype(work(*p)) {
 using Loader = bool (*)(const std::string&, const LoadOptions&, LoadedImage&);
 
 Loader FindLoader(const std::string& type) {
-  static const std::pair<const char*, Loader> kLoaders[] = {
-      {"jpeg", LoadJpeg}, {"png", LoadPng},   {"gif", LoadGif},
-      {"bmp", LoadBmp},   {"tiff", LoadTiff},
-  };
-  for (const auto& [name, loader] : kLoaders) {
-    if (type == name) return loader;
-  }
+  // Row by row with the table of image types.
+  static constexpr Loader kLoaders[] = {LoadJpeg, LoadBmp, LoadGif, LoadTiff,
+                                        LoadPng};
+  static_assert(sizeof kLoaders / sizeof kLoaders[0] == kImageTypeCount);
+  for (int i = 0; i < kImageTypeCount; ++i)
+    if (type == kImageTypes[i].loader_type) return kLoaders[i];
   return nullptr;
 }
 

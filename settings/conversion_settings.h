@@ -5,6 +5,8 @@
 #include <string>
 
 #include "platform/secret_memory.h"
+#include "settings/paper_table.h"
+#include "settings/viewer_table.h"
 
 namespace qb {
 
@@ -19,14 +21,6 @@ enum class SecurityLevel { none = 0, rc4_40 = 1, rc4_128 = 2, aes_256 = 3 };
 // Archival documents: PDF/A-1b (no transparency, 8-bit samples) or
 // PDF/A-2b. Offered by the console front end and the library only.
 enum class PdfaLevel { none, pdfa_1b, pdfa_2b };
-enum class OpenAction {
-  fit_window,
-  fit_width,
-  fit_height,
-  fit_visible,
-  fit_visible_width,
-  fit_visible_height
-};
 
 // Most characters each text field accepts from its writer.
 namespace limits {
@@ -36,10 +30,10 @@ constexpr int kAllToOneFolder = 511;
 constexpr int kCustomSizeText = 9;
 constexpr int kInfoText = 255;
 constexpr int kPassword = 128;
-constexpr int kPaperIndexMax = 16;
+constexpr int kPaperIndexMax = kPaperCount - 1;
 constexpr int kCustomMmMin = 2;
 constexpr int kCustomMmMax = 5000;
-constexpr int kOpenModeMax = 3;
+constexpr int kOpenModeMax = kPageModeCount - 1;
 }  // namespace limits
 
 struct ConversionSettings {
