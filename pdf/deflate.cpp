@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -34,10 +35,12 @@ using Compressor = std::unique_ptr<libdeflate_compressor, CompressorFree>;
 // time there for about 1 % more output (a scanner's grain, one-row LZW
 // strips), and the same time and size within 0.3 % on the other pages of
 // the bench corpus; both stay well below what the other converters make.
-int LibdeflateLevel(int level) { return level == 6 ? 5 : level; }
+// Decoded pages go deeper where their trial shows it pays (LevelFromTrial).
+int Libdeflate(int level) { return level == 6 ? 5 : level; }
 
 // Compressors are kept for reuse: one is a few hundred kilobytes, and a
-// page's content stream is compressed once per page. A shared pool rather
+// page's content stream is compressed once per page. Keyed by libdeflate's
+// level. A shared pool rather
 // than thread_local storage, whose destructors crash at thread exit in the
 // mingw runtime.
 class CompressorPool {
@@ -52,7 +55,7 @@ class CompressorPool {
         return c;
       }
     }
-    Compressor c(libdeflate_alloc_compressor(LibdeflateLevel(level)));
+    Compressor c(libdeflate_alloc_compressor(level));
     if (!c) throw std::bad_alloc();
     return c;
   }
@@ -73,7 +76,15 @@ CompressorPool& Pool() {
 
 }  // namespace
 
+LibdeflateLevel ToLibdeflate(int level) { return {Libdeflate(level)}; }
+
 Deflated DeflateWhole(const uint8_t* data, size_t size, int level) {
+  return DeflateWhole(data, size, ToLibdeflate(level));
+}
+
+Deflated DeflateWhole(const uint8_t* data, size_t size,
+                      LibdeflateLevel libdeflate_level) {
+  const int level = libdeflate_level.value;
   Compressor compressor = Pool().Take(level);
   libdeflate_compressor* c = compressor.get();
   const size_t bound = libdeflate_zlib_compress_bound(c, size);
@@ -85,7 +96,9 @@ Deflated DeflateWhole(const uint8_t* data, size_t size, int level) {
   return out;
 }
 
-std::vector<uint8_t> DeflateBand(const uint8_t* data, size_t size, int level) {
+std::vector<uint8_t> DeflateBand(const uint8_t* data, size_t size,
+                                 int zlib_level) {
+  const int level = Libdeflate(zlib_level);
   Compressor compressor = Pool().Take(level);
   const size_t bound =
       libdeflate_deflate_compress_bound(compressor.get(), size);
@@ -337,8 +350,11 @@ void PredictRowsPng(std::vector<uint8_t>& rows, size_t row_bytes,
 
 int BestRowFilter(const std::vector<uint8_t>& rows, size_t row_bytes,
                   size_t pixel_bytes, int level,
-                  const std::vector<int>& choices) {
-  if (choices.size() < 2 || row_bytes == 0) return choices.at(0);
+                  const std::vector<int>& choices,
+                  LibdeflateLevel* page_level) {
+  if (page_level) *page_level = ToLibdeflate(level);
+  const bool deeper = page_level && level == 6;
+  if ((choices.size() < 2 && !deeper) || row_bytes == 0) return choices.at(0);
   const size_t height = rows.size() / row_bytes;
   constexpr size_t kBand = 8;
   std::vector<size_t> starts;
@@ -346,7 +362,7 @@ int BestRowFilter(const std::vector<uint8_t>& rows, size_t row_bytes,
     starts.push_back(0);
   else
     for (size_t q = 1; q <= 3; ++q) starts.push_back(height * q / 4);
-  std::vector<uint8_t> sample;
+  std::vector<uint8_t> sample, best_sample;
   int best = choices[0];
   size_t best_size = 0;
   for (int choice : choices) {
@@ -365,9 +381,33 @@ int BestRowFilter(const std::vector<uint8_t>& rows, size_t row_bytes,
     if (best_size == 0 || size < best_size) {
       best = choice;
       best_size = size;
+      sample.swap(best_sample);
     }
   }
+  if (deeper) {
+    // A level deeper at a time, while the rule takes the deepest so far.
+    std::vector<size_t> trial = {best_size};
+    for (size_t i = 1;
+         i < std::size(kLevelCost) && kLevelCost[i] <= kLevelBudget &&
+         LevelFromTrial(trial).value == 4 + int(i);
+         ++i)
+      trial.push_back(DeflateWhole(best_sample.data(), best_sample.size(),
+                                   LibdeflateLevel{5 + int(i)})
+                          .size);
+    *page_level = LevelFromTrial(trial);
+  }
   return best;
+}
+
+LibdeflateLevel LevelFromTrial(const std::vector<size_t>& trial) {
+  size_t at = 0;  // index of the level taken
+  for (size_t i = 1; i < trial.size() && i < std::size(kLevelCost); ++i) {
+    if (trial[i] == 0 || trial[at] == 0 || kLevelCost[i] > kLevelBudget) break;
+    const double gain = 1.0 - double(trial[i]) / double(trial[at]);
+    if (gain < kGainPerCost * (kLevelCost[i] - kLevelCost[at])) break;
+    at = i;
+  }
+  return {5 + int(at)};
 }
 
 }  // namespace qb::pdf

@@ -18,10 +18,17 @@ struct Deflated {
 };
 
 // `level` is 0 to 9 on zlib's scale; 6 is deflated at libdeflate's 5.
+// A LibdeflateLevel is on libdeflate's own scale (0 to 12), for pages
+// whose level the row filter trial chose.
+struct LibdeflateLevel {
+  int value;
+};
+LibdeflateLevel ToLibdeflate(int level);
 
 // A zlib stream (RFC 1950) of `size` bytes at `level` 0 to 9. Raises
 // std::bad_alloc when memory runs out.
 Deflated DeflateWhole(const uint8_t* data, size_t size, int level);
+Deflated DeflateWhole(const uint8_t* data, size_t size, LibdeflateLevel level);
 
 // Raw deflate (RFC 1951) of `size` bytes that another band may follow: no
 // block is marked last and the data ends on a byte boundary (an empty
@@ -53,9 +60,29 @@ void PredictRowsPng(std::vector<uint8_t>& rows, size_t row_bytes,
 // can deflate a tenth larger than Up on every row, and palette indices,
 // whose magnitudes mean nothing, want Sub or nothing. Costs about 2 % of
 // deflating the page per choice.
+//
+// Given `page_level`, it also takes the libdeflate level the page is to be
+// deflated at: ToLibdeflate(level), except at zlib's 6, where the winning
+// bands are deflated again at deeper levels and LevelFromTrial decides
+// (one more trial at libdeflate's 6, about 3 % of the page's deflate).
 int BestRowFilter(const std::vector<uint8_t>& rows, size_t row_bytes,
                   size_t pixel_bytes, int level,
-                  const std::vector<int>& choices);
+                  const std::vector<int>& choices,
+                  LibdeflateLevel* page_level = nullptr);
+
+// The per-page level rule at zlib's 6. `trial[i]` is the trial bands'
+// deflated size at libdeflate's 5 + i (0 where not measured); the page
+// goes one level deeper while that level's time, against libdeflate's 5
+// on the finest grain (kLevelCost), stays within kLevelBudget and the
+// bands shrink by at least kGainPerCost of their size per unit of time
+// added. With a budget of 1.5 that is libdeflate's 6 where it saves at
+// least 0.5 %: a scanner's fine grain, about 1 % smaller for 1.45x its
+// deflate time; smooth or noisy pages, which gain under 0.1 %, keep 5.
+// Levels 7 and beyond cost 2x to 3.5x for another 0.5 % at most.
+constexpr double kLevelCost[] = {1.0, 1.5, 2.2};  // libdeflate 5, 6, 7
+constexpr double kLevelBudget = 1.5;
+constexpr double kGainPerCost = 0.01;
+LibdeflateLevel LevelFromTrial(const std::vector<size_t>& trial);
 
 // The same a row at a time, for rows that arrive one by one.
 class PngRowFilter {

@@ -353,19 +353,23 @@ void ImageEncoder::Encode(Stream& s) const {
     s.cipher.reset();
     return;
   }
+  LibdeflateLevel level = ToLibdeflate(s.level);
   if (s.row_bytes) {
     // Decided here, on a worker: the dictionary is written after the data.
-    const int filter = s.indices
-                           ? BestRowFilter(s.bytes, s.row_bytes, 1, s.level,
-                                           {kFilterNone, kFilterSub})
-                           : BestRowFilter(s.bytes, s.row_bytes, s.pixel_bytes,
-                                           s.level, {kRowByRow, kFilterUp});
+    // Palette pages keep the level: deeper, (e)'s GIFs gain 2 % for half
+    // again their deflate time, an eighth more CPU on a workload whose
+    // size is not in question.
+    const int filter =
+        s.indices ? BestRowFilter(s.bytes, s.row_bytes, 1, s.level,
+                                  {kFilterNone, kFilterSub})
+                  : BestRowFilter(s.bytes, s.row_bytes, s.pixel_bytes, s.level,
+                                  {kRowByRow, kFilterUp}, &level);
     if (filter != kFilterNone) {
       PredictRowsPng(s.bytes, s.row_bytes, s.pixel_bytes, filter);
       s.dict += s.filter_parms;
     }
   }
-  s.encoded = DeflateWhole(s.bytes.data(), s.bytes.size(), s.level);
+  s.encoded = DeflateWhole(s.bytes.data(), s.bytes.size(), level);
   if (buffers_) buffers_->Give(std::move(s.bytes));
   s.bytes = std::vector<uint8_t>();
   if (s.cipher) {

@@ -75,6 +75,25 @@ TEST(BandDeflate, JoinedBandsInflateToTheInput) {
   }
 }
 
+TEST(BandDeflate, WholeStreamsAtEveryChosenLevelInflateExactly) {
+  // zlib's uncompress checks the Adler-32 at the end.
+  for (const std::string kind : {"noise", "zeros", "text", "smooth"}) {
+    const std::vector<uint8_t> in = Content(kind, 300000, 7);
+    for (int level = 0; level <= 12; ++level) {
+      SCOPED_TRACE(kind + " at libdeflate's " + std::to_string(level));
+      const Deflated out =
+          DeflateWhole(in.data(), in.size(), LibdeflateLevel{level});
+      std::vector<uint8_t> back(in.size() + 1);
+      uLongf size = uLongf(back.size());
+      ASSERT_EQ(
+          uncompress(back.data(), &size, out.bytes.get(), uLong(out.size)),
+          Z_OK);
+      back.resize(size);
+      EXPECT_EQ(back, in);
+    }
+  }
+}
+
 TEST(BandDeflate, SinkWritesOneZlibStream) {
   // Empty, within one band, on band edges and across several, written in
   // uneven pieces.

@@ -3,6 +3,8 @@
 // least-magnitude rule picks, worked out here one byte at a time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -186,6 +188,70 @@ TEST(RowFilters, TheTrialKeepsWhatDeflatesSmallest) {
     for (size_t x = 0; x < w; ++x)
       across[y * w + x] = uint8_t(x * (1 + Noise(0, y) % 5) / 2);
   EXPECT_EQ(BestRowFilter(across, w, 1, 6, tones), kRowByRow);
+}
+
+struct LevelCase {
+  std::string name;
+  std::vector<size_t> trial;  // bytes at libdeflate's 5, 6, 7
+  int level;
+};
+
+class PageLevels : public testing::TestWithParam<LevelCase> {};
+
+TEST_P(PageLevels, DeeperOnlyWhereTheTrialShowsItPays) {
+  EXPECT_EQ(LevelFromTrial(GetParam().trial).value, GetParam().level);
+}
+
+INSTANTIATE_TEST_SUITE_P(Trials, PageLevels,
+                         testing::ValuesIn(std::vector<LevelCase>{
+                             {"OnlyTheFirstLevel", {1000}, 5},
+                             {"NoGain", {1000, 1000}, 5},
+                             {"Larger", {1000, 1010}, 5},
+                             {"GainTooSmall", {1000, 996}, 5},
+                             {"FineGrain", {1000, 990}, 6},
+                             {"JustEnough", {100000, 99490}, 6},
+                             {"JustShort", {100000, 99510}, 5},
+                             {"DeeperBeyondTheBudget", {1000, 990, 900}, 6},
+                             {"NextNotMeasured", {1000, 0}, 5},
+                             {"NothingMeasured", {0, 0}, 5},
+                             {"EmptyTrial", {}, 5},
+                         }),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(PageLevels, TheTrialChoosesAtZlibsSixOnly) {
+  // A scanner's light grain, a pixel's channels moving together, over
+  // gradients and rings: libdeflate's 6 saves about 1 % of it.
+  const size_t w = 1000, h = 40;
+  std::vector<uint8_t> grain(w * 3 * h), noise(w * 3 * h), flat(w * 3 * h, 90);
+  for (size_t y = 0; y < h; ++y)
+    for (size_t x = 0; x < w; ++x) {
+      const int n = int(Noise(x, y) % 7) - 3;
+      const double ring = std::hypot(double(x) - double(w) / 2, double(y));
+      const int base[3] = {int(255 * x / w),
+                           int(127 + 90 * std::sin(ring / 37)),
+                           int(255 * y / h)};
+      for (size_t c = 0; c < 3; ++c) {
+        grain[(y * w + x) * 3 + c] = uint8_t(std::clamp(base[c] + n, 0, 255));
+        noise[(y * w + x) * 3 + c] = uint8_t(Noise(x * 3 + c, y));
+      }
+    }
+  const std::vector<int> tones = {kRowByRow, kFilterUp};
+  struct {
+    const std::vector<uint8_t>* rows;
+    int level, expect;
+  } cases[] = {
+      {&grain, 6, 6}, {&noise, 6, 5}, {&flat, 6, 5},
+      {&grain, 9, 9}, {&grain, 1, 1}, {&grain, 0, 0},
+  };
+  for (const auto& c : cases) {
+    LibdeflateLevel level{-1};
+    BestRowFilter(*c.rows, w * 3, 3, c.level, tones, &level);
+    EXPECT_EQ(level.value, c.expect) << "zlib level " << c.level;
+  }
+  // One choice still tries the levels.
+  LibdeflateLevel level{-1};
+  EXPECT_EQ(BestRowFilter(grain, w * 3, 3, 6, {kFilterUp}, &level), kFilterUp);
+  EXPECT_EQ(level.value, 6);
 }
 
 }  // namespace
