@@ -8,7 +8,7 @@
 #include <map>
 
 #include "engine/naming.h"
-#include "pdf/security.h"
+#include "pdf/crypto/security.h"
 #include "platform/file_io.h"
 #include "settings/setting_rules.h"
 

@@ -14,7 +14,7 @@ struct FolderEntry {
   std::string name;
   std::uint64_t size = 0;
   // False when the name has characters the program's 8-bit paths cannot
-  // hold (see files/native_path.h): such a file cannot be opened by name.
+  // hold (see platform/native_path.h): such a file cannot be opened by name.
   bool exact_name = true;
 };
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "pdf/base/sink.h"
 #include "pdf/image/image.h"
-#include "pdf/sink.h"
 
 namespace qb::fuzz {
 

@@ -8,10 +8,10 @@
 #include <ctime>
 #include <sstream>
 
-#include "pdf/color_profile.h"
+#include "pdf/crypto/md5.h"
+#include "pdf/image/color_profile.h"
 #include "pdf/image/orientation.h"
 #include "pdf/image_writer.h"
-#include "pdf/md5.h"
 #include "pdf/text.h"
 #include "platform/file_io.h"
 #include "settings/conversion_settings.h"

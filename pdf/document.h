@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "pdf/crypto/security.h"
 #include "pdf/image/image.h"
+#include "pdf/image/page_buffers.h"
 #include "pdf/image_encoder.h"
-#include "pdf/page_buffers.h"
 #include "pdf/pdflib.h"
-#include "pdf/security.h"
 #include "pdf/writer.h"
 #include "settings/viewer_table.h"
 

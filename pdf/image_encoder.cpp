@@ -4,10 +4,11 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "pdf/cipher.h"
+#include "pdf/base/error.h"
+#include "pdf/crypto/cipher.h"
 #include "pdf/deflate.h"
-#include "pdf/error.h"
 #include "pdf/image_writer.h"
+#include "pdf/row_filter.h"
 #include "platform/process.h"
 
 namespace qb::pdf {

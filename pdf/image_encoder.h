@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "pdf/base/error.h"
+#include "pdf/crypto/security.h"
 #include "pdf/deflate.h"
-#include "pdf/error.h"
 #include "pdf/image/image.h"
-#include "pdf/page_buffers.h"
-#include "pdf/security.h"
+#include "pdf/image/page_buffers.h"
 #include "pdf/writer.h"
 
 namespace qb::pdf {

@@ -5,8 +5,9 @@
 #include <exception>
 #include <vector>
 
+#include "pdf/base/error.h"
 #include "pdf/deflate.h"
-#include "pdf/error.h"
+#include "pdf/row_filter.h"
 
 namespace qb::pdf {
 namespace {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "pdf/error.h"
+#include "pdf/base/error.h"
 
 namespace qb::pdf {
 

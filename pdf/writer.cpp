@@ -5,9 +5,9 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "pdf/base/error.h"
+#include "pdf/crypto/rc4.h"
 #include "pdf/deflate.h"
-#include "pdf/error.h"
-#include "pdf/rc4.h"
 #include "platform/file_io.h"
 
 namespace qb::pdf {

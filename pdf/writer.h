@@ -8,8 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "pdf/security.h"
-#include "pdf/streams.h"
+#include "pdf/crypto/security.h"
+#include "pdf/file_sink.h"
+#include "pdf/stream_chain.h"
 
 namespace qb::pdf {
 

@@ -7,7 +7,7 @@
 
 #include "pdf/image/image.h"
 #include "pdf/image/loader_util.h"
-#include "pdf/page_buffers.h"
+#include "pdf/image/page_buffers.h"
 #include "platform/file_io.h"
 
 namespace qb::pdf {

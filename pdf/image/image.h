@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/sink.h"
+#include "pdf/base/sink.h"
 
 namespace qb::pdf {
 

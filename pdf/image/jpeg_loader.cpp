@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pdf/color_profile.h"
+#include "pdf/image/color_profile.h"
 #include "pdf/image/image.h"
 #include "pdf/image/loader_util.h"
 #include "pdf/image/orientation.h"

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "pdf/base/sink.h"
 #include "pdf/image/image.h"
-#include "pdf/sink.h"
 #include "platform/file_io.h"
 
 namespace qb::pdf::raster {

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pdf/color_profile.h"
+#include "pdf/image/color_profile.h"
 #include "pdf/image/image.h"
 #include "pdf/image/loader_util.h"
-#include "pdf/page_buffers.h"
+#include "pdf/image/page_buffers.h"
 
 namespace qb::pdf {
 

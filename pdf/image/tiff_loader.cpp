@@ -9,11 +9,11 @@
 #include <new>
 #include <string>
 
-#include "pdf/color_profile.h"
+#include "pdf/image/color_profile.h"
 #include "pdf/image/image.h"
 #include "pdf/image/loader_util.h"
 #include "pdf/image/orientation.h"
-#include "pdf/page_buffers.h"
+#include "pdf/image/page_buffers.h"
 
 namespace qb::pdf {
 namespace {

@@ -10,11 +10,12 @@
 #include <thread>
 #include <vector>
 
-#include "pdf/cipher.h"
+#include "pdf/base/error.h"
+#include "pdf/cipher_sink.h"
+#include "pdf/crypto/cipher.h"
 #include "pdf/deflate.h"
+#include "pdf/deflate_sinks.h"
 #include "pdf/document.h"
-#include "pdf/error.h"
-#include "pdf/streams.h"
 #include "support/test_support.h"
 
 namespace qb::pdf {

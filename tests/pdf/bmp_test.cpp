@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pdf/image/image.h"
-#include "pdf/page_buffers.h"
+#include "pdf/image/page_buffers.h"
 #include "support/fixtures_bmp_tiff.h"
 #include "support/pdf_check.h"
 #include "support/test_support.h"

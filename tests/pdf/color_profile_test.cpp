@@ -10,8 +10,8 @@
 #include <functional>
 #include <set>
 
-#include "pdf/color_profile.h"
 #include "pdf/document.h"
+#include "pdf/image/color_profile.h"
 #include "pdf/image/image.h"
 #include "pdf/pdflib.h"
 #include "support/fixtures_bmp_tiff.h"

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "pdf/cipher.h"
-#include "pdf/md5.h"
-#include "pdf/rc4.h"
-#include "pdf/streams.h"
+#include "pdf/crypto/cipher.h"
+#include "pdf/crypto/md5.h"
+#include "pdf/crypto/rc4.h"
+#include "pdf/stream_chain.h"
 
 namespace qb::pdf {
 namespace {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pdf/deflate.h"
+#include "pdf/row_filter.h"
 
 namespace qb::pdf {
 namespace {

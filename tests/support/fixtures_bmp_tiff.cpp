@@ -7,8 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include "pdf/base/sink.h"
 #include "pdf/pdflib.h"
-#include "pdf/sink.h"
 
 namespace qb::test {
 

@@ -1,4 +1,4 @@
-#include "pdf/color_profile.h"
+#include "pdf/image/color_profile.h"
 
 #include <lcms2.h>
 

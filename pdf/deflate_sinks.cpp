@@ -1,97 +1,16 @@
-#include "pdf/streams.h"
+#include "pdf/deflate_sinks.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <new>
 #include <system_error>
 
+#include "pdf/base/error.h"
 #include "pdf/deflate.h"
-#include "pdf/error.h"
-#include "platform/file_io.h"
 
 namespace qb::pdf {
-
-FileSink::FileSink(FILE* file) : file_(file) {}
-
-FileSink::~FileSink() {
-  if (file_) std::fclose(file_);
-}
-
-namespace {
-
-PdfError WriteError(int error) {
-  std::string text = "Couldn't write PDF output";
-  if (error != 0) text += std::string(" (") + std::strerror(error) + ")";
-  return PdfError(errnum::kWriteFailed, text);
-}
-
-}  // namespace
-
-void FileSink::Fail(int error) {
-  failed_ = true;
-  throw WriteError(error);
-}
-
-void FileSink::Write(const uint8_t* data, size_t size) {
-  if (failed_ || !file_) Fail(0);
-  if (size == 0) return;
-  errno = 0;
-  if (std::fwrite(data, 1, size, file_) != size) Fail(errno);
-  offset_ += size;
-}
-
-int64_t FileSink::CopyFrom(FILE* in, uint64_t offset, uint64_t length) {
-  if (failed_ || !file_) Fail(0);
-  errno = 0;
-  if (std::fflush(file_) != 0) Fail(errno);
-  int error = 0;
-  const int64_t copied = CopyFileRange(in, offset, file_, length, &error);
-  if (copied < 0) {
-    if (error == 0) return -1;
-    Fail(error);
-  }
-  // The copy moved the descriptor behind the stream's back.
-  MoveTo(offset_ + uint64_t(copied));
-  return copied;
-}
-
-void FileSink::Skip(uint64_t size) {
-  if (failed_ || !file_) Fail(0);
-  if (size > 0) MoveTo(offset_ + size);
-}
-
-void FileSink::MoveTo(uint64_t offset) {
-  errno = 0;
-  if (!SeekTo(file_, offset)) Fail(errno);
-  offset_ = offset;
-}
-
-void FileSink::WriteAt(uint64_t offset, const uint8_t* data,
-                       size_t size) const {
-  errno = 0;
-  if (!file_ || !qb::WriteAt(file_, offset, data, size))
-    throw WriteError(errno);
-}
-
-void FileSink::Close(bool durable) {
-  if (failed_ || !file_) Fail(0);
-  FILE* file = file_;
-  file_ = nullptr;
-  errno = 0;
-  bool ok = std::fflush(file) == 0;
-  // A rename over an existing file must not publish data still in flight.
-  if (durable) ok = ok && SyncToDisk(file);
-  int error = errno;
-  if (std::fclose(file) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) Fail(error);
-}
 
 DeflateSink::DeflateSink(Sink& next, int level)
     : next_(next), z_(std::make_unique<z_stream>()), out_(16384) {
@@ -275,60 +194,6 @@ void BandDeflateSink::Finish() {
     next_.Write(check, sizeof check);
   }
   next_.Finish();
-}
-
-CipherSink::CipherSink(Sink& next, std::unique_ptr<ObjectCipher> cipher)
-    : next_(next), cipher_(std::move(cipher)) {}
-
-void CipherSink::Start() {
-  started_ = true;
-  if (const size_t prefix = cipher_->Prefix()) {
-    cipher_->WritePrefix(buffer_);
-    next_.Write(buffer_, prefix);
-  }
-}
-
-void CipherSink::Write(const uint8_t* data, size_t size) {
-  constexpr size_t kFull = sizeof buffer_ - kAesBlock;
-  if (!started_) Start();
-  while (size > 0) {
-    const size_t take = std::min(size, kFull - held_);
-    std::memcpy(buffer_ + held_, data, take);
-    held_ += take;
-    data += take;
-    size -= take;
-    if (held_ == kFull) {
-      next_.Write(buffer_, cipher_->Process(buffer_, held_, false));
-      held_ = 0;
-    }
-  }
-}
-
-void CipherSink::Finish() {
-  if (!finished_) {
-    finished_ = true;
-    if (!started_) Start();
-    next_.Write(buffer_, cipher_->Process(buffer_, held_, true));
-    held_ = 0;
-  }
-  next_.Finish();
-}
-
-void StreamChain::AddRc4(const std::vector<uint8_t>& key) {
-  AddCipher(std::make_unique<ObjectCipher>(key));
-}
-
-void StreamChain::AddCipher(std::unique_ptr<ObjectCipher> cipher) {
-  stages_.push_back(std::make_unique<CipherSink>(*head_, std::move(cipher)));
-  head_ = stages_.back().get();
-}
-
-void StreamChain::AddDeflate(int level, bool banded) {
-  if (banded)
-    stages_.push_back(std::make_unique<BandDeflateSink>(*head_, level));
-  else
-    stages_.push_back(std::make_unique<DeflateSink>(*head_, level));
-  head_ = stages_.back().get();
 }
 
 }  // namespace qb::pdf

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace qb::pdf {
 
@@ -21,6 +22,18 @@ class Sink {
                            uint64_t /*length*/) {
     return -1;
   }
+};
+
+// Collects bytes in memory; for small content and for tests.
+class StringSink : public Sink {
+ public:
+  void Write(const uint8_t* data, size_t size) override {
+    bytes_.append(reinterpret_cast<const char*>(data), size);
+  }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
 };
 
 }  // namespace qb::pdf

@@ -1,4 +1,4 @@
-#include "pdf/page_buffers.h"
+#include "pdf/image/page_buffers.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "pdf/md5.h"
+#include "pdf/crypto/md5.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "pdf/cipher.h"
+#include "pdf/crypto/cipher.h"
 
 #include <nettle/aes.h>
 #include <nettle/cbc.h>

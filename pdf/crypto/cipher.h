@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "pdf/rc4.h"
+#include "pdf/crypto/rc4.h"
 
 struct aes256_ctx;
 

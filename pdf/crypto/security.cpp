@@ -1,4 +1,4 @@
-#include "pdf/security.h"
+#include "pdf/crypto/security.h"
 
 #include <nettle/aes.h>
 #include <nettle/cbc.h>
@@ -8,9 +8,9 @@
 #include <cstring>
 #include <sstream>
 
-#include "pdf/error.h"
-#include "pdf/md5.h"
-#include "pdf/rc4.h"
+#include "pdf/base/error.h"
+#include "pdf/crypto/md5.h"
+#include "pdf/crypto/rc4.h"
 #include "platform/random.h"
 #include "platform/secret_memory.h"
 

@@ -1,4 +1,4 @@
-#include "pdf/rc4.h"
+#include "pdf/crypto/rc4.h"
 
 #include <cstring>
 #include <stdexcept>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/cipher.h"
+#include "pdf/crypto/cipher.h"
 
 namespace qb::pdf {
 

@@ -1,0 +1,271 @@
+#include "pdf/row_filter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(_M_X64))
+#define QB_ROWS_SSE2 1
+#include <emmintrin.h>
+#endif
+
+namespace qb::pdf {
+
+namespace {
+
+enum Filter : uint8_t { kNone, kSub, kUp, kAverage, kPaeth };
+
+// How far a filtered byte is from zero, read as signed.
+inline uint32_t Magnitude(uint8_t v) { return v < 128 ? v : 256u - v; }
+
+inline uint8_t PaethOf(int a, int b, int c) {
+  const int pa = std::abs(b - c), pb = std::abs(a - c),
+            pc = std::abs(a + b - 2 * c);
+  return uint8_t(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+inline uint8_t FilteredByte(int f, int x, int a, int b, int c) {
+  switch (f) {
+    case kSub:
+      return uint8_t(x - a);
+    case kUp:
+      return uint8_t(x - b);
+    case kAverage:
+      return uint8_t(x - ((a + b) >> 1));
+    case kPaeth:
+      return uint8_t(x - PaethOf(a, b, c));
+    default:
+      return uint8_t(x);
+  }
+}
+
+// Byte i of a row, the byte a pixel to its left (a), above (b) and above
+// left (c); zero left of the row.
+inline void Neighbours(const uint8_t* row, const uint8_t* prior, size_t bpp,
+                       size_t i, int* x, int* a, int* b, int* c) {
+  *x = row[i];
+  *b = prior[i];
+  *a = i >= bpp ? row[i - bpp] : 0;
+  *c = i >= bpp ? prior[i - bpp] : 0;
+}
+
+#ifdef QB_ROWS_SSE2
+// Sixteen bytes at a time; every x86-64 processor has SSE2. Choosing the
+// filter costs five filters' work per byte, which without this takes a
+// fifth of the time deflating does.
+inline __m128i MagnitudeOf(__m128i v) {
+  return _mm_min_epu8(v, _mm_sub_epi8(_mm_setzero_si128(), v));
+}
+
+inline __m128i AverageOf(__m128i a, __m128i b) {  // rounded down
+  return _mm_sub_epi8(_mm_avg_epu8(a, b),
+                      _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
+}
+
+inline __m128i Choose(__m128i mask, __m128i if_set, __m128i if_clear) {
+  return _mm_or_si128(_mm_and_si128(mask, if_set),
+                      _mm_andnot_si128(mask, if_clear));
+}
+
+inline __m128i Abs16(__m128i v) {
+  return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v));
+}
+
+// Eight samples widened to 16 bits.
+inline __m128i Paeth16(__m128i a, __m128i b, __m128i c) {
+  const __m128i bc = _mm_sub_epi16(b, c), ac = _mm_sub_epi16(a, c);
+  const __m128i pa = Abs16(bc), pb = Abs16(ac),
+                pc = Abs16(_mm_add_epi16(bc, ac));
+  const __m128i not_a =
+      _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+  const __m128i b_or_c = Choose(_mm_cmpgt_epi16(pb, pc), c, b);
+  return Choose(not_a, b_or_c, a);
+}
+
+inline __m128i PaethOf(__m128i a, __m128i b, __m128i c) {
+  const __m128i z = _mm_setzero_si128();
+  const __m128i lo = Paeth16(_mm_unpacklo_epi8(a, z), _mm_unpacklo_epi8(b, z),
+                             _mm_unpacklo_epi8(c, z));
+  const __m128i hi = Paeth16(_mm_unpackhi_epi8(a, z), _mm_unpackhi_epi8(b, z),
+                             _mm_unpackhi_epi8(c, z));
+  return _mm_packus_epi16(lo, hi);
+}
+
+inline __m128i Load(const uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+inline uint64_t Total(__m128i sums) {  // of the two 64-bit halves
+  return uint64_t(_mm_cvtsi128_si64(sums)) +
+         uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+}
+#endif
+
+}  // namespace
+
+PngRowFilter::PngRowFilter(size_t row_bytes, size_t pixel_bytes, int filter)
+    : row_bytes_(row_bytes),
+      pixel_bytes_(pixel_bytes ? pixel_bytes : 1),
+      filter_(filter),
+      zeros_(row_bytes, 0) {}
+
+void PngRowFilter::Filter(const uint8_t* row, const uint8_t* prior,
+                          uint8_t* out) const {
+  if (!prior) prior = zeros_.data();
+  const size_t n = row_bytes_, bpp = std::min(pixel_bytes_, n);
+  const int best = filter_ == kRowByRow ? Choose(row, prior) : filter_;
+  out[0] = uint8_t(best);
+  uint8_t* dst = out + 1;
+  if (best == kNone) {
+    std::memcpy(dst, row, n);
+    return;
+  }
+  size_t i = 0;
+  for (; i < bpp; ++i) {
+    int x, a, b, c;
+    Neighbours(row, prior, bpp, i, &x, &a, &b, &c);
+    dst[i] = FilteredByte(best, x, a, b, c);
+  }
+#ifdef QB_ROWS_SSE2
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = Load(row + i), a = Load(row + i - bpp),
+                  b = Load(prior + i), c = Load(prior + i - bpp);
+    const __m128i p = best == kSub       ? a
+                      : best == kUp      ? b
+                      : best == kAverage ? AverageOf(a, b)
+                                         : PaethOf(a, b, c);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_sub_epi8(x, p));
+  }
+#endif
+  for (; i < n; ++i) {
+    int x, a, b, c;
+    Neighbours(row, prior, bpp, i, &x, &a, &b, &c);
+    dst[i] = FilteredByte(best, x, a, b, c);
+  }
+}
+
+int PngRowFilter::Choose(const uint8_t* row, const uint8_t* prior) const {
+  const size_t n = row_bytes_, bpp = std::min(pixel_bytes_, n);
+  uint64_t sum[5] = {0, 0, 0, 0, 0};
+  size_t i = 0;
+  for (; i < bpp; ++i) {
+    int x, a, b, c;
+    Neighbours(row, prior, bpp, i, &x, &a, &b, &c);
+    for (int f = kNone; f <= kPaeth; ++f)
+      sum[f] += Magnitude(FilteredByte(f, x, a, b, c));
+  }
+#ifdef QB_ROWS_SSE2
+  {
+    const __m128i z = _mm_setzero_si128();
+    __m128i s[5] = {z, z, z, z, z};
+    for (; i + 16 <= n; i += 16) {
+      const __m128i x = Load(row + i), a = Load(row + i - bpp),
+                    b = Load(prior + i), c = Load(prior + i - bpp);
+      s[kNone] = _mm_add_epi64(s[kNone], _mm_sad_epu8(MagnitudeOf(x), z));
+      s[kSub] = _mm_add_epi64(s[kSub],
+                              _mm_sad_epu8(MagnitudeOf(_mm_sub_epi8(x, a)), z));
+      s[kUp] = _mm_add_epi64(s[kUp],
+                             _mm_sad_epu8(MagnitudeOf(_mm_sub_epi8(x, b)), z));
+      s[kAverage] = _mm_add_epi64(
+          s[kAverage],
+          _mm_sad_epu8(MagnitudeOf(_mm_sub_epi8(x, AverageOf(a, b))), z));
+      s[kPaeth] = _mm_add_epi64(
+          s[kPaeth],
+          _mm_sad_epu8(MagnitudeOf(_mm_sub_epi8(x, PaethOf(a, b, c))), z));
+    }
+    for (int f = kNone; f <= kPaeth; ++f) sum[f] += Total(s[f]);
+  }
+#endif
+  for (; i < n; ++i) {
+    int x, a, b, c;
+    Neighbours(row, prior, bpp, i, &x, &a, &b, &c);
+    for (int f = kNone; f <= kPaeth; ++f)
+      sum[f] += Magnitude(FilteredByte(f, x, a, b, c));
+  }
+
+  int best = kNone;
+  for (int f = kSub; f <= kPaeth; ++f)
+    if (sum[f] < sum[best]) best = f;
+  return best;
+}
+
+void PredictRowsPng(std::vector<uint8_t>& rows, size_t row_bytes,
+                    size_t pixel_bytes, int filter_choice) {
+  if (row_bytes == 0) return;
+  const size_t height = rows.size() / row_bytes;
+  rows.resize(height * (row_bytes + 1));
+  // Bottom up, each row through a scratch row: filtered row y lands on
+  // bytes [y * (row_bytes + 1), ...), past the end of row y - 1, which
+  // row y still reads.
+  PngRowFilter filter(row_bytes, pixel_bytes, filter_choice);
+  std::vector<uint8_t> scratch(row_bytes + 1);
+  for (size_t y = height; y-- > 0;) {
+    const uint8_t* row = &rows[y * row_bytes];
+    filter.Filter(row, y ? row - row_bytes : nullptr, scratch.data());
+    std::memcpy(&rows[y * (row_bytes + 1)], scratch.data(), row_bytes + 1);
+  }
+}
+
+int BestRowFilter(const std::vector<uint8_t>& rows, size_t row_bytes,
+                  size_t pixel_bytes, int level,
+                  const std::vector<int>& choices,
+                  LibdeflateLevel* page_level) {
+  if (page_level) *page_level = ToLibdeflate(level);
+  const bool deeper = page_level && level == 6;
+  if ((choices.size() < 2 && !deeper) || row_bytes == 0) return choices.at(0);
+  const size_t height = rows.size() / row_bytes;
+  constexpr size_t kBand = 8;
+  std::vector<size_t> starts;
+  if (height < 4 * kBand)
+    starts.push_back(0);
+  else
+    for (size_t q = 1; q <= 3; ++q) starts.push_back(height * q / 4);
+  std::vector<uint8_t> sample, best_sample;
+  int best = choices[0];
+  size_t best_size = 0;
+  for (int choice : choices) {
+    PngRowFilter filter(row_bytes, pixel_bytes, choice);
+    sample.clear();
+    for (size_t start : starts) {
+      // Each band filtered against the row above it, as on the page.
+      for (size_t y = start; y < std::min(height, start + kBand); ++y) {
+        const size_t at = sample.size();
+        sample.resize(at + row_bytes + 1);
+        const uint8_t* row = &rows[y * row_bytes];
+        filter.Filter(row, y ? row - row_bytes : nullptr, &sample[at]);
+      }
+    }
+    const size_t size = DeflateWhole(sample.data(), sample.size(), level).size;
+    if (best_size == 0 || size < best_size) {
+      best = choice;
+      best_size = size;
+      sample.swap(best_sample);
+    }
+  }
+  if (deeper) {
+    // A level deeper at a time, while the rule takes the deepest so far.
+    std::vector<size_t> trial = {best_size};
+    for (size_t i = 1;
+         i < std::size(kLevelCost) && kLevelCost[i] <= kLevelBudget &&
+         LevelFromTrial(trial).value == 4 + int(i);
+         ++i)
+      trial.push_back(DeflateWhole(best_sample.data(), best_sample.size(),
+                                   LibdeflateLevel{5 + int(i)})
+                          .size);
+    *page_level = LevelFromTrial(trial);
+  }
+  return best;
+}
+
+LibdeflateLevel LevelFromTrial(const std::vector<size_t>& trial) {
+  size_t at = 0;  // index of the level taken
+  for (size_t i = 1; i < trial.size() && i < std::size(kLevelCost); ++i) {
+    if (trial[i] == 0 || trial[at] == 0 || kLevelCost[i] > kLevelBudget) break;
+    const double gain = 1.0 - double(trial[i]) / double(trial[at]);
+    if (gain < kGainPerCost * (kLevelCost[i] - kLevelCost[at])) break;
+    at = i;
+  }
+  return {5 + int(at)};
+}
+
+}  // namespace qb::pdf
