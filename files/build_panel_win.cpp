@@ -1,14 +1,16 @@
-// The build panel's window procedure, its start state, the enabling rules
-// of its two radio pairs, the input rules of its edits and the Build button.
+// The build panel's window procedure, its start state, and the Build button;
+// it applies the enabling and edit input rules of build_panel_rules.h.
 #include "files/build_panel_win.h"
 
 #include <commctrl.h>
 #include <shlobj.h>
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include "engine/build.h"
+#include "files/build_panel_rules.h"
 #include "files/build_ui_win.h"
 #include "files/image_file_list_win.h"
 #include "resources/resource.h"
@@ -41,8 +43,6 @@ PanelObjects g_panel;
 FolderChooser g_chooser = nullptr;
 FolderBrowser g_browser = nullptr;
 
-const int kFramedEdits[3] = {IDC_ONE_TO_ONE_FOLDER, IDC_FILE_NAME,
-                             IDC_ALL_TO_ONE_FOLDER};
 // Row by row with the table of image types; their texts come from it.
 const int kFilterBoxes[] = {IDC_SHOW_JPG, IDC_SHOW_BMP, IDC_SHOW_GIF,
                             IDC_SHOW_TIF, IDC_SHOW_PNG};
@@ -50,43 +50,48 @@ static_assert(sizeof kFilterBoxes / sizeof kFilterBoxes[0] ==
               pdf::kImageTypeCount);
 
 HWND Item(int id) { return GetDlgItem(Windows().build_panel, id); }
-void Enable(std::initializer_list<int> ids, bool on) {
-  for (int id : ids)
-    if (HWND h = Item(id)) EnableWindow(h, on);
-}
 bool Checked(int id) {
   return SendMessageA(Item(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 std::string TextOfItem(int id) { return ui::ControlText(Item(id)); }
 
+BuildPanelState RadioState(bool running) {
+  BuildPanelState state;
+  state.build_type =
+      Checked(IDC_ALL_TO_ONE) ? BuildType::all_to_one : BuildType::one_to_one;
+  state.location = Checked(IDC_CUSTOM_LOCATION)
+                       ? OutputLocation::custom_folder
+                       : OutputLocation::same_as_source;
+  state.running = running;
+  return state;
+}
+
+void ApplyEnabling(const BuildPanelState& state) {
+  for (const ControlEnabling& c : PanelEnabling(state))
+    if (HWND h = Item(c.id)) EnableWindow(h, c.enabled);
+}
+
 void OnCommand(int id) {
   ConversionSettings& s = Settings();
+  // A radio has checked itself before its command arrives; the command
+  // still names the choice, as a command sent by hand does.
+  BuildPanelState state = RadioState(ui::RunInProgress());
   switch (id) {
     case IDC_ONE_TO_ONE:
-      Enable({IDC_BROWSE_ALL_TO_ONE, IDC_FILE_NAME, IDC_ALL_TO_ONE_FOLDER},
-             false);
-      Enable({IDC_SAME_AS_SOURCE, IDC_CUSTOM_LOCATION}, true);
-      if (Checked(IDC_SAME_AS_SOURCE))
-        Enable({IDC_ONE_TO_ONE_FOLDER, IDC_BROWSE_ONE_TO_ONE}, false);
-      if (Checked(IDC_CUSTOM_LOCATION))
-        Enable({IDC_ONE_TO_ONE_FOLDER, IDC_BROWSE_ONE_TO_ONE}, true);
-      s.build_type = BuildType::one_to_one;
+      state.build_type = s.build_type = BuildType::one_to_one;
+      ApplyEnabling(state);
       break;
     case IDC_ALL_TO_ONE:
-      Enable({IDC_BROWSE_ALL_TO_ONE, IDC_FILE_NAME, IDC_ALL_TO_ONE_FOLDER},
-             true);
-      Enable({IDC_SAME_AS_SOURCE, IDC_CUSTOM_LOCATION, IDC_ONE_TO_ONE_FOLDER,
-              IDC_BROWSE_ONE_TO_ONE},
-             false);
-      s.build_type = BuildType::all_to_one;
+      state.build_type = s.build_type = BuildType::all_to_one;
+      ApplyEnabling(state);
       break;
     case IDC_SAME_AS_SOURCE:
-      Enable({IDC_BROWSE_ONE_TO_ONE, IDC_ONE_TO_ONE_FOLDER}, false);
-      s.one_to_one_location = OutputLocation::same_as_source;
+      state.location = s.one_to_one_location = OutputLocation::same_as_source;
+      ApplyEnabling(state);
       break;
     case IDC_CUSTOM_LOCATION:
-      Enable({IDC_BROWSE_ONE_TO_ONE, IDC_ONE_TO_ONE_FOLDER}, true);
-      s.one_to_one_location = OutputLocation::custom_folder;
+      state.location = s.one_to_one_location = OutputLocation::custom_folder;
+      ApplyEnabling(state);
       break;
     case IDC_SELECT_ALL:
       TheImageFileList().ToggleSelectAll();
@@ -149,29 +154,57 @@ void ShowEditTip(HWND edit) {
                     &g_panel.tip_added[edit]);
 }
 
-bool ForbiddenInName(WPARAM ch) {
-  switch (ch) {
-    case '\\':
-    case '/':
-    case ':':
-    case '*':
-    case '?':
-    case '"':
-    case '<':
-    case '>':
-    case '|':
-      return true;
+struct FramedEdit {
+  int id;
+  PanelEdit edit;
+};
+const FramedEdit kFramedEdits[3] = {
+    {IDC_ONE_TO_ONE_FOLDER, PanelEdit::one_to_one_folder},
+    {IDC_FILE_NAME, PanelEdit::file_name},
+    {IDC_ALL_TO_ONE_FOLDER, PanelEdit::all_to_one_folder}};
+
+EditKey KeyOf(WPARAM key) {
+  switch (key) {
+    case VK_TAB:
+      return EditKey::tab;
+    case VK_RETURN:
+      return EditKey::enter;
+    case VK_ESCAPE:
+      return EditKey::escape;
   }
-  return false;
+  return EditKey::other;
 }
 
-bool IsNavigationKey(WPARAM key) {
-  return key == VK_TAB || key == VK_RETURN || key == VK_ESCAPE;
+// The input a message carries, or none for what the rules leave alone.
+std::optional<EditInput> InputOf(UINT msg, WPARAM wp) {
+  using Kind = EditInput::Kind;
+  switch (msg) {
+    case WM_KEYDOWN:
+      return EditInput{Kind::key_down, KeyOf(wp)};
+    case WM_KEYUP:
+      return EditInput{Kind::key_up, KeyOf(wp)};
+    case WM_CHAR:
+      return EditInput{Kind::character, EditKey::other,
+                       static_cast<unsigned>(wp)};
+    case WM_CUT:
+      return EditInput{Kind::cut};
+    case WM_PASTE:
+      return EditInput{Kind::paste};
+    case WM_CLEAR:
+      return EditInput{Kind::clear};
+  }
+  return std::nullopt;
+}
+
+std::optional<PanelEdit> EditOf(HWND hwnd) {
+  int id = GetDlgCtrlID(hwnd);
+  for (const FramedEdit& e : kFramedEdits)
+    if (e.id == id) return e.edit;
+  return std::nullopt;
 }
 
 LRESULT CALLBACK EditRulesProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   WNDPROC previous = ui::PreviousProc(hwnd);
-  int id = GetDlgCtrlID(hwnd);
   switch (msg) {
     case WM_MOUSEMOVE:
       ui::TrackHover(hwnd);
@@ -179,26 +212,19 @@ LRESULT CALLBACK EditRulesProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_MOUSEHOVER:
       ShowEditTip(hwnd);
       break;
-    case WM_KEYDOWN:
-      if (id == IDC_ONE_TO_ONE_FOLDER) return 0;
-      if (IsNavigationKey(wp)) return 0;
-      break;
-    case WM_CHAR:
-      if (id != IDC_FILE_NAME) return 0;
-      if (ForbiddenInName(wp)) return 0;
-      break;
-    case WM_CUT:
-    case WM_PASTE:
-    case WM_CLEAR:
-      if (id != IDC_FILE_NAME) return 0;
-      break;
-    case WM_KEYUP:
-      if (id != IDC_FILE_NAME) return 0;
-      if (wp == VK_RETURN) {
+  }
+  std::optional<PanelEdit> edit = EditOf(hwnd);
+  std::optional<EditInput> input = InputOf(msg, wp);
+  if (edit && input) {
+    switch (RespondToEditInput(*edit, *input)) {
+      case EditResponse::pass_on:
+        break;
+      case EditResponse::swallow:
+        return 0;
+      case EditResponse::focus_folder_browser:
         SetFocus(Item(IDC_BROWSE_ALL_TO_ONE));
         return 0;
-      }
-      break;
+    }
   }
   return CallWindowProcA(previous, hwnd, msg, wp, lp);
 }
@@ -260,22 +286,15 @@ bool InitBuildPanel(HWND panel) {
       ui::CreateProgressBar(panel, 269, 376, 249, 15, "Total Files: 0%");
   if (!g_panel.total_bar) return false;
   for (int i = 0; i < 3; ++i) {
-    HWND edit = Item(kFramedEdits[i]);
+    HWND edit = Item(kFramedEdits[i].id);
     if (!edit) continue;
     ui::InstallSubclass(edit, EditRulesProc);
     g_panel.edit_frames[i] = ChildRectInPanel(panel, edit);
     InflateRect(&g_panel.edit_frames[i], 1, 1);
+    // What the record keeps is what the edits may hold.
+    SendMessageA(edit, EM_LIMITTEXT, EditTextLimit(kFramedEdits[i].edit), 0);
   }
-  // What the record keeps is what the edits may hold.
-  SendMessageA(Item(IDC_FILE_NAME), EM_LIMITTEXT, limits::kAllToOneFileName, 0);
-  SendMessageA(Item(IDC_ALL_TO_ONE_FOLDER), EM_LIMITTEXT,
-               limits::kAllToOneFolder, 0);
-  SendMessageA(Item(IDC_ONE_TO_ONE_FOLDER), EM_LIMITTEXT,
-               limits::kOneToOneFolder, 0);
-  Enable({IDC_SELECT_ALL, IDC_SHOW_JPG, IDC_SHOW_BMP, IDC_SHOW_GIF,
-          IDC_SHOW_PNG, IDC_SHOW_TIF, IDC_ONE_TO_ONE, IDC_ALL_TO_ONE},
-         true);
-  Enable({IDC_BROWSE_ALL_TO_ONE, IDC_FILE_NAME, IDC_ALL_TO_ONE_FOLDER}, false);
+  ApplyEnabling(RadioState(false));
   ui::SetSkinAction(IDC_BUILD, PressBuild);
   ui::SetSkinAction(IDC_PDF_SETTINGS, PressPdfSettings);
   ui::SetSkinAction(IDC_EXIT, PressExit);
@@ -296,8 +315,7 @@ void RunBuildFromPanel() {
   s.all_to_one_file_name = TextOfItem(IDC_FILE_NAME);
   s.all_to_one_folder = TextOfItem(IDC_ALL_TO_ONE_FOLDER);
   s.one_to_one_folder = TextOfItem(IDC_ONE_TO_ONE_FOLDER);
-  HWND build = Item(IDC_BUILD);
-  EnableWindow(build, FALSE);
+  ApplyEnabling(RadioState(true));
   ui::BeginRun();
   HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
   // The engine works on a copy, so nothing it reads changes under it.
@@ -306,7 +324,7 @@ void RunBuildFromPanel() {
   RunBuild({copy, TheImageFileList(), ui});
   copy.ClearSecrets();
   SetCursor(old);
-  EnableWindow(build, TRUE);
+  ApplyEnabling(RadioState(false));
   ui::EndRun();
 }
 

@@ -1,5 +1,6 @@
 // The explorer panel's procedure: the shell folder tree filled lazily on
-// first expansion, selection listing the folder, the path box and Go.
+// first expansion, selection listing the folder, the path box and Go, whose
+// search is explorer_rules.h walking the tree control.
 #include "files/explorer_win.h"
 
 #include <shellapi.h>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "files/explorer_rules.h"
 #include "files/image_file_list_win.h"
 #include "resources/resource.h"
 #include "ui/flat_controls_win.h"
@@ -276,24 +278,37 @@ std::string ItemText(HTREEITEM item) {
   return buf;
 }
 
-bool HasChildrenFlag(HTREEITEM item) {
+bool HasChildrenFlagOf(HTREEITEM item) {
   TVITEMA tv{};
   tv.mask = TVIF_CHILDREN;
   tv.hItem = item;
   return TreeView_GetItem(g_explorer.tree, &tv) && tv.cChildren != 0;
 }
 
-// Depth first, a node before its children, children only where known.
-HTREEITEM FindNode(HTREEITEM item, const std::string& text) {
-  for (; item; item = TreeView_GetNextSibling(g_explorer.tree, item)) {
-    std::optional<std::string> path = NodeFolderPath(item);
-    const std::string& name = path ? *path : ItemText(item);
-    if (lstrcmpiA(name.c_str(), text.c_str()) == 0) return item;
-    HTREEITEM child = TreeView_GetChild(g_explorer.tree, item);
-    if (child && HasChildrenFlag(item))
-      if (HTREEITEM found = FindNode(child, text)) return found;
+// The tree control as Go walks it.
+class ShownTree : public GoTree {
+ public:
+  Node Root() const override { return TreeView_GetRoot(g_explorer.tree); }
+  Node FirstChild(Node node) const override {
+    return TreeView_GetChild(g_explorer.tree, ItemOf(node));
   }
-  return nullptr;
+  Node NextSibling(Node node) const override {
+    return TreeView_GetNextSibling(g_explorer.tree, ItemOf(node));
+  }
+  bool HasChildrenFlag(Node node) const override {
+    return HasChildrenFlagOf(ItemOf(node));
+  }
+  std::optional<std::string> FolderPath(Node node) const override {
+    return NodeFolderPath(ItemOf(node));
+  }
+  std::string Text(Node node) const override { return ItemText(ItemOf(node)); }
+
+ private:
+  static HTREEITEM ItemOf(Node node) { return static_cast<HTREEITEM>(node); }
+};
+
+bool SameIgnoringCase(const std::string& node, const std::string& typed) {
+  return lstrcmpiA(node.c_str(), typed.c_str()) == 0;
 }
 
 LRESULT CALLBACK PathEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -375,9 +390,8 @@ std::optional<std::string> SelectedFolderPath() {
 void GoToPath() {
   HWND box = PathBox();
   std::string text = box ? ui::ControlText(box) : std::string();
-  HTREEITEM found = text.empty()
-                        ? nullptr
-                        : FindNode(TreeView_GetRoot(g_explorer.tree), text);
+  auto found =
+      static_cast<HTREEITEM>(FindGoNode(ShownTree(), text, SameIgnoringCase));
   if (!found) {
     MessageBoxA(Windows().build_panel, "Please select the path you want to go.",
                 "Goto Path", MB_ICONINFORMATION);
