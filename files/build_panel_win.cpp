@@ -261,8 +261,6 @@ void Paint(HWND hwnd) {
 
 }  // namespace
 
-HWND CurrentFileBar() { return g_panel.current_bar; }
-HWND TotalFilesBar() { return g_panel.total_bar; }
 void SetFolderChooser(FolderChooser chooser) { g_chooser = chooser; }
 void SetFolderBrowser(FolderBrowser browser) { g_browser = browser; }
 

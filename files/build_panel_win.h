@@ -16,10 +16,6 @@ bool InitBuildPanel(HWND panel);
 
 LRESULT CALLBACK BuildPanelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
-// The two progress bars, null while the panel is absent.
-HWND CurrentFileBar();
-HWND TotalFilesBar();
-
 // What ">>" does; replaceable so tests need not drive the shell's dialog.
 using FolderChooser = bool (*)(HWND owner, std::string* folder);
 void SetFolderChooser(FolderChooser chooser);

@@ -53,7 +53,6 @@ struct PDF {
   bool IsWritable() const {
     return scope == Scope::kDocument || scope == Scope::kPage;
   }
-  const std::string& version() const { return version_; }
   // PDF/A-1 allows no transparency.
   bool AllowsSoftMasks() const { return version_ != "1.3" && pdfa_ != "1b"; }
 

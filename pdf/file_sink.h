@@ -25,7 +25,6 @@ class FileSink : public Sink {
     Write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
   }
   uint64_t offset() const { return offset_; }
-  bool failed() const { return failed_; }
   int64_t CopyFrom(FILE* in, uint64_t offset, uint64_t length) override;
   // Leaves `size` bytes for WriteAt to fill and goes on after them.
   void Skip(uint64_t size);

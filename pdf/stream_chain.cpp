@@ -5,10 +5,6 @@
 
 namespace qb::pdf {
 
-void StreamChain::AddRc4(const std::vector<uint8_t>& key) {
-  AddCipher(std::make_unique<ObjectCipher>(key));
-}
-
 void StreamChain::AddCipher(std::unique_ptr<ObjectCipher> cipher) {
   stages_.push_back(std::make_unique<CipherSink>(*head_, std::move(cipher)));
   head_ = stages_.back().get();

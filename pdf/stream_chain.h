@@ -14,7 +14,6 @@ namespace qb::pdf {
 class StreamChain {
  public:
   explicit StreamChain(Sink& tail) : head_(&tail) {}
-  void AddRc4(const std::vector<uint8_t>& key);
   void AddCipher(std::unique_ptr<ObjectCipher> cipher);
   // `banded` deflates on worker threads (BandDeflateSink), for long
   // streams.

@@ -48,13 +48,6 @@ class StandardSecurity {
   StandardSecurity& operator=(const StandardSecurity&) = delete;
 
   int revision() const { return revision_; }
-  int32_t p() const { return p_; }
-  const std::string& o() const { return o_; }
-  const std::string& u() const { return u_; }
-  const std::string& oe() const { return oe_; }
-  const std::string& ue() const { return ue_; }
-  const std::string& perms() const { return perms_; }
-  const std::vector<uint8_t>& file_key() const { return key_; }
 
   // Algorithm 3.1: the RC4 key for the strings and streams of one object.
   // Revisions 2 and 3 only.

@@ -25,13 +25,7 @@ TEST_F(ProjectOptions, OpensAtItsPlaceOnTheRecordsChoice) {
   Open();
   EXPECT_EQ(qb::test::TextOf(Options()), "Project Options");
   EXPECT_TRUE(GetWindowLongA(Options(), GWL_EXSTYLE) & WS_EX_TOPMOST);
-  POINT o = ui::PanelOrigin();
-  RECT r;
-  GetWindowRect(Options(), &r);
-  EXPECT_EQ(r.left, o.x + 196);
-  EXPECT_EQ(r.top, o.y + 2);
-  EXPECT_EQ(r.right - r.left, 372);
-  EXPECT_EQ(r.bottom - r.top, 160);
+  qb::test::ExpectPanelLayout();
   EXPECT_TRUE(Checked(Options(), IDC_ASK_NEW_NAME));
   EXPECT_FALSE(Checked(Options(), IDC_OVERWRITE));
 }
@@ -67,16 +61,16 @@ TEST_F(ProjectOptions, OkStoresCancelAndCloseBoxDoNot) {
 
 TEST_F(ProjectOptions, FollowsTheMainWindow) {
   Open();
+  RECT r = qb::test::ScreenRect(Options());
   RECT mr;
   GetWindowRect(shell::MainWindow(), &mr);
   SetWindowPos(shell::MainWindow(), nullptr, mr.left + 31, mr.top + 17, 0, 0,
                SWP_NOSIZE | SWP_NOZORDER);
   qb::test::PumpPending();
-  POINT o = ui::PanelOrigin();
-  RECT r;
-  GetWindowRect(Options(), &r);
-  EXPECT_EQ(r.left, o.x + 196);
-  EXPECT_EQ(r.top, o.y + 2);
+  OffsetRect(&r, 31, 17);
+  const RECT moved = qb::test::ScreenRect(Options());
+  EXPECT_TRUE(EqualRect(&r, &moved));
+  qb::test::ExpectPanelLayout();
 }
 
 }  // namespace

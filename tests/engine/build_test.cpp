@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 
 #include "engine/listing.h"
 #include "engine/memory_source_list.h"
@@ -353,22 +354,53 @@ TEST_F(BuildTest, PageGeometryEndToEnd) {
   }
 }
 
-TEST_F(BuildTest, CancelledOverwriteKeepsTargetAndGoesOn) {
+// A cancelled "overwrite?" keeps the existing PDF and leaves no temporary
+// file behind, in both builds: one-to-one goes on with the next row,
+// all-to-one ends.
+struct CancelCase {
+  const char* name;
+  BuildType type;
+  const char* target;
+  bool finished;
+  int converted;
+  Texts made;
+};
+// Names the case in test names instead of its bytes.
+void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
+
+class CancelledOverwrite : public BuildTest,
+                           public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(CancelledOverwrite, KeepsTheTarget) {
+  const CancelCase& c = GetParam();
   Row("a.jpg", Jpeg);
   Row("b.jpg", Jpeg);
-  test::WriteFile(Pdf("a.pdf"), "precious");
-  Texts before = test::ListDir(dir_.path());
+  if (c.type == BuildType::all_to_one) AllToOne("album");
+  test::WriteFile(Pdf(c.target), "precious");
+  Texts expected = test::ListDir(dir_.path());
   ui_.yes_no_cancel = {Answer::cancel};
-  RunOutcome outcome = Run();
-  EXPECT_TRUE(outcome.finished);
-  EXPECT_EQ(outcome.converted, 1);
-  EXPECT_EQ(test::ReadFile(Pdf("a.pdf")), "precious");
+  const RunOutcome outcome = Run();
+  EXPECT_EQ(outcome.finished, c.finished);
+  EXPECT_EQ(outcome.converted, c.converted);
+  EXPECT_EQ(ui_.Of(Kind::converted_count).at(0).a, c.converted);
+  EXPECT_EQ(test::ReadFile(Pdf(c.target)), "precious");
   EXPECT_EQ(list_.row(0).state, "");
   EXPECT_EQ(ui_.Of(Kind::yes_no_cancel).at(0).caption, "Build Info");
-  before.push_back("b.pdf");
-  std::sort(before.begin(), before.end());
-  EXPECT_EQ(test::ListDir(dir_.path()), before) << "no temporary file left";
+  expected.insert(expected.end(), c.made.begin(), c.made.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(test::ListDir(dir_.path()), expected) << "no temporary file left";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    BuildTypes, CancelledOverwrite,
+    ::testing::Values(
+        CancelCase{
+            "OneToOne", BuildType::one_to_one, "a.pdf", true, 1, {"b.pdf"}},
+        CancelCase{
+            "AllToOne", BuildType::all_to_one, "album.pdf", false, 0, {}}),
+    [](const ::testing::TestParamInfo<CancelCase>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST_F(BuildTest, FailedLoadReplacesTargetOnlyWhenComplete) {
   // The existing target is replaced by the finished document (its empty
@@ -605,20 +637,6 @@ TEST_F(BuildTest, AllToOneOnlyUnsupported) {
             Texts{"All to one build: The file you selected is unsurpported , "
                   "no file will be build."});
   EXPECT_FALSE(test::FileExists(Pdf("album.pdf")));
-}
-
-TEST_F(BuildTest, AllToOneCancelledAtOverwrite) {
-  Row("a.jpg", Jpeg);
-  AllToOne("album");
-  test::WriteFile(Pdf("album.pdf"), "precious");
-  Texts before = test::ListDir(dir_.path());
-  ui_.yes_no_cancel = {Answer::cancel};
-  RunOutcome outcome = Run();
-  EXPECT_FALSE(outcome.finished);
-  EXPECT_EQ(outcome.converted, 0);
-  EXPECT_EQ(ui_.Of(Kind::converted_count).at(0).a, 0);
-  EXPECT_EQ(test::ReadFile(Pdf("album.pdf")), "precious");
-  EXPECT_EQ(test::ListDir(dir_.path()), before);
 }
 
 TEST_F(BuildTest, AllToOneNoThenNewName) {

@@ -3,9 +3,11 @@
 // as the user would expect.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <new>
+#include <ostream>
 #include <system_error>
 
 #include "engine/build.h"
@@ -51,45 +53,67 @@ class VanishingSourceTest : public ::testing::Test {
   const bool readers_ = test::HaveTool("qpdf") && test::HaveTool("pdfinfo");
 };
 
-TEST_F(VanishingSourceTest, OneToOneGoesOnWithTheNextRow) {
+// Both builds report each vanished source and go on: one-to-one with the
+// next row, all-to-one when the user says so, an empty page standing in.
+struct VanishCase {
+  const char* name;
+  BuildType type;
+  std::deque<bool> answers;
+  Texts dialogue;
+  std::vector<std::pair<const char*, Sizes>> pdfs;
+};
+// Names the case in test names instead of its bytes.
+void PrintTo(const VanishCase& c, std::ostream* os) { *os << c.name; }
+
+class VanishingSource : public VanishingSourceTest,
+                        public ::testing::WithParamInterface<VanishCase> {};
+
+TEST_P(VanishingSource, BuildGoesOn) {
+  const VanishCase& c = GetParam();
   ListThenDamage();
+  settings_.build_type = c.type;
+  settings_.all_to_one_file_name = "all";
+  settings_.all_to_one_folder = dir_.path();
+  ui_.yes_no = c.answers;
   RunOutcome outcome = Run();
-  EXPECT_EQ(ui_.Messages(),
-            (Texts{"Load file: b.png failed!", "Load file: c.jpg failed!",
-                   "Building Finished!"}));
+  EXPECT_EQ(ui_.Dialogue(), c.dialogue);
   EXPECT_TRUE(outcome.finished);
   EXPECT_EQ(outcome.converted, 2);
   EXPECT_EQ(list_.row(0).state, "Build Ok.");
   EXPECT_EQ(list_.row(1).state, "");
   EXPECT_EQ(list_.row(2).state, "");
   EXPECT_EQ(list_.row(3).state, "Build Ok.");
-  if (readers_) {
-    EXPECT_EQ(test::ExaminePdf(dir_.File("a.pdf")).pages, (Sizes{{60, 40}}));
-    EXPECT_EQ(test::ExaminePdf(dir_.File("d.pdf")).pages, (Sizes{{30, 20}}));
+  if (!readers_) return;
+  for (const auto& [name, pages] : c.pdfs) {
+    test::PdfFacts facts = test::ExaminePdf(dir_.File(name));
+    EXPECT_TRUE(facts.clean) << name;
+    EXPECT_EQ(facts.pages, pages) << name;
   }
 }
 
-TEST_F(VanishingSourceTest, AllToOneContinuesWhenAsked) {
-  ListThenDamage();
-  settings_.build_type = BuildType::all_to_one;
-  settings_.all_to_one_file_name = "all";
-  settings_.all_to_one_folder = dir_.path();
-  ui_.yes_no = {true, true};
-  RunOutcome outcome = Run();
-  EXPECT_EQ(ui_.Dialogue(),
-            (Texts{"Load Image File: Load file: b.png failed!\nDo you want "
-                   "to continue?",
-                   "Load Image File: Load file: c.jpg failed!\nDo you want "
-                   "to continue?",
-                   "Building Information: Building Finished!"}));
-  EXPECT_TRUE(outcome.finished);
-  EXPECT_EQ(outcome.converted, 2);
-  if (readers_) {
-    test::PdfFacts facts = test::ExaminePdf(dir_.File("all.pdf"));
-    EXPECT_TRUE(facts.clean);
-    EXPECT_EQ(facts.pages, (Sizes{{60, 40}, {595, 842}, {595, 842}, {30, 20}}));
-  }
-}
+INSTANTIATE_TEST_SUITE_P(
+    BuildTypes, VanishingSource,
+    ::testing::Values(
+        VanishCase{"OneToOne",
+                   BuildType::one_to_one,
+                   {},
+                   {"Load Image File: Load file: b.png failed!",
+                    "Load Image File: Load file: c.jpg failed!",
+                    "Building Information: Building Finished!"},
+                   {{"a.pdf", {{60, 40}}}, {"d.pdf", {{30, 20}}}}},
+        VanishCase{
+            "AllToOne",
+            BuildType::all_to_one,
+            {true, true},
+            {"Load Image File: Load file: b.png failed!\nDo you want "
+             "to continue?",
+             "Load Image File: Load file: c.jpg failed!\nDo you want "
+             "to continue?",
+             "Building Information: Building Finished!"},
+            {{"all.pdf", {{60, 40}, {595, 842}, {595, 842}, {30, 20}}}}}),
+    [](const ::testing::TestParamInfo<VanishCase>& info) {
+      return std::string(info.param.name);
+    });
 
 // Raises `raise` at the n-th report of one kind, as a thread that cannot
 // start or memory running out would at that point of a build.

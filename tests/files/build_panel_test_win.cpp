@@ -42,12 +42,7 @@ class BuildPanel : public qb::test::Panels {
 
 TEST_F(BuildPanel, StartsOverTheMainWindowInItsFirstState) {
   EXPECT_EQ(qb::test::TextOf(panel_), "Build Panel");
-  RECT r;
-  GetWindowRect(panel_, &r);
-  POINT o = ui::PanelOrigin();
-  EXPECT_EQ(r.left, o.x + 192);
-  EXPECT_EQ(r.right - r.left, 539);
-  EXPECT_EQ(r.bottom - r.top, 458);
+  qb::test::ExpectPanelLayout();
   EXPECT_TRUE(IsWindowVisible(panel_));
   EXPECT_EQ(SendMessageA(Item(IDC_ONE_TO_ONE), BM_GETCHECK, 0, 0), BST_CHECKED);
   EXPECT_EQ(SendMessageA(Item(IDC_SAME_AS_SOURCE), BM_GETCHECK, 0, 0),

@@ -85,11 +85,7 @@ TEST_F(Explorer, StartsWithTheFirstNodeSelectedAndNothingListed) {
   EXPECT_EQ(GetWindowTextLengthA(box_), 0);
   EXPECT_EQ(SendMessageA(box_, CB_GETCOUNT, 0, 0), 0);
   EXPECT_TRUE(files::TheImageFileList().CurrentFolder().empty());
-  RECT r;
-  GetWindowRect(ui::Windows().explorer, &r);
-  POINT o = ui::PanelOrigin();
-  EXPECT_EQ(r.left, o.x);
-  EXPECT_EQ(r.right - r.left, 196);
+  qb::test::ExpectPanelLayout();
 }
 
 TEST_F(Explorer, SelectingAFolderListsItAndGoReturnsToAnOlderOne) {

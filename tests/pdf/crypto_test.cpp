@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -163,7 +164,7 @@ TEST(StreamChainTest, Rc4WithOddChunksMatchesOneShot) {
   for (size_t chunk : {1, 3, 7, 13, 4095, 4096, 4097, 9999, 20000}) {
     StringSink out;
     StreamChain chain(out);
-    chain.AddRc4(key);
+    chain.AddCipher(std::make_unique<ObjectCipher>(key));
     WriteInChunks(chain.head(), data, chunk);
     chain.Finish();
     EXPECT_EQ(out.bytes(), std::string(expected.begin(), expected.end()))
@@ -178,7 +179,7 @@ TEST(StreamChainTest, DeflateThenRc4RoundTrips) {
     for (size_t chunk : {1, 17, 65536}) {
       StringSink out;
       StreamChain chain(out);
-      chain.AddRc4(key);
+      chain.AddCipher(std::make_unique<ObjectCipher>(key));
       chain.AddDeflate(level);
       WriteInChunks(chain.head(), data, chunk);
       chain.Finish();

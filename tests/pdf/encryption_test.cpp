@@ -5,8 +5,10 @@
 #include <nettle/aes.h>
 #include <png.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pdf/document.h"
@@ -18,6 +20,42 @@
 
 namespace qb::pdf {
 namespace {
+
+// An entry of an /Encrypt dictionary as written: a hex string's bytes, or
+// a number's text.
+std::string Entry(const std::string& body, const std::string& key) {
+  const std::string tag = " " + key + " ";
+  size_t at = body.find(tag);
+  if (at == std::string::npos) return "";
+  at += tag.size();
+  if (body[at] != '<') return body.substr(at, body.find(' ', at) - at);
+  std::string bytes;
+  for (++at; at + 1 < body.size() && body[at] != '>'; at += 2)
+    bytes += char(std::stoi(body.substr(at, 2), nullptr, 16));
+  return bytes;
+}
+
+int32_t WrittenP(const std::string& body) {
+  return int32_t(std::stol(Entry(body, "/P")));
+}
+int32_t WrittenP(const StandardSecurity& security) {
+  return WrittenP(security.DictionaryBody());
+}
+
+// Revision 6's file key, unwrapped from /UE with the user password
+// (AES-256-CBC, zero IV, under the hash with /U's key salt).
+std::string FileKeyR6(const std::string& body, const std::string& user) {
+  const std::string u = Entry(body, "/U");
+  const std::string hash = security_detail::HashR6(user, u.substr(40, 8), "");
+  aes256_ctx ctx;
+  aes256_set_decrypt_key(&ctx, reinterpret_cast<const uint8_t*>(hash.data()));
+  const std::string ue = Entry(body, "/UE");
+  std::string key = ue;
+  auto* out = reinterpret_cast<uint8_t*>(key.data());
+  aes256_decrypt(&ctx, key.size(), out, out);
+  for (size_t i = kAesBlock; i < key.size(); ++i) key[i] ^= ue[i - kAesBlock];
+  return key;
+}
 
 const char* const kAllKeywords =
     "noprint nomodify nocopy noannots noassemble noaccessible noforms "
@@ -325,11 +363,11 @@ TEST(PermissionsTest, EachKeywordClearsItsBit) {
   for (const Case& c : kCases) {
     uint32_t bits = 0;
     ASSERT_TRUE(ParsePermissions(c.keywords, bits)) << c.keywords;
-    EXPECT_EQ(StandardSecurity(3, "", "o", bits, id).p(), c.p_rev3)
+    EXPECT_EQ(WrittenP(StandardSecurity(3, "", "o", bits, id)), c.p_rev3)
         << c.keywords;
-    EXPECT_EQ(StandardSecurity(2, "", "o", bits, id).p(), c.p_rev2)
+    EXPECT_EQ(WrittenP(StandardSecurity(2, "", "o", bits, id)), c.p_rev2)
         << c.keywords;
-    EXPECT_EQ(StandardSecurity(6, "", "o", bits, id).p(), c.p_rev6)
+    EXPECT_EQ(WrittenP(StandardSecurity(6, "", "o", bits, id)), c.p_rev6)
         << c.keywords;
   }
   uint32_t bits = 0;
@@ -348,24 +386,40 @@ TEST(SecurityTest, EncryptDictionaryShape) {
                 .DictionaryBody()
                 .find("/Filter /Standard /V 2 /R 3 /Length 128 /O <"),
             std::string::npos);
-  EXPECT_EQ(StandardSecurity(2, "u", "", 0, id).file_key().size(), 5u);
-  EXPECT_EQ(StandardSecurity(3, "u", "", 0, id).file_key().size(), 16u);
-  StandardSecurity aes(6, "u", "", 0, id);
-  EXPECT_NE(aes.DictionaryBody().find(
-                "/Filter /Standard /V 5 /R 6 /Length 256 /CF << /StdCF << "
-                "/AuthEvent /DocOpen /CFM /AESV3 /Length 32 >> >> /StmF "
-                "/StdCF /StrF /StdCF /O <"),
+  // /U is made under the file key, so it shows the key's length: 40 bits
+  // for revision 2, 128 for revision 3.
+  for (const auto& [revision, key_bytes] :
+       {std::pair{2, 5}, std::pair{3, 16}}) {
+    const std::string body =
+        StandardSecurity(revision, "u", "", 0, id).DictionaryBody();
+    const std::vector<uint8_t> key = security_detail::ComputeKey(
+        revision, key_bytes, "u", Entry(body, "/O"), WrittenP(body), id);
+    EXPECT_EQ(security_detail::ComputeU(revision, key, id), Entry(body, "/U"))
+        << "revision " << revision;
+  }
+  const std::string aes = StandardSecurity(6, "u", "", 0, id).DictionaryBody();
+  EXPECT_NE(aes.find("/Filter /Standard /V 5 /R 6 /Length 256 /CF << /StdCF << "
+                     "/AuthEvent /DocOpen /CFM /AESV3 /Length 32 >> >> /StmF "
+                     "/StdCF /StrF /StdCF /O <"),
             std::string::npos);
-  EXPECT_EQ(aes.file_key().size(), 32u);
-  EXPECT_EQ(aes.u().size(), 48u);
-  EXPECT_EQ(aes.o().size(), 48u);
-  EXPECT_EQ(aes.ue().size(), 32u);
-  EXPECT_EQ(aes.oe().size(), 32u);
-  EXPECT_EQ(aes.perms().size(), 16u);
+  EXPECT_EQ(Entry(aes, "/U").size(), 48u);
+  EXPECT_EQ(Entry(aes, "/O").size(), 48u);
+  EXPECT_EQ(Entry(aes, "/UE").size(), 32u);
+  EXPECT_EQ(Entry(aes, "/OE").size(), 32u);
+  EXPECT_EQ(Entry(aes, "/Perms").size(), 16u);
+  // The file key /UE wraps is the one /Perms is encrypted under.
+  const std::string key = FileKeyR6(aes, "u");
+  std::string perms = Entry(aes, "/Perms");
+  aes256_ctx ctx;
+  aes256_set_decrypt_key(&ctx, reinterpret_cast<const uint8_t*>(key.data()));
+  auto* p = reinterpret_cast<uint8_t*>(perms.data());
+  aes256_decrypt(&ctx, kAesBlock, p, p);
+  EXPECT_EQ(perms.substr(9, 3), "adb");
   // A fresh file key and salts every time.
-  StandardSecurity again(6, "u", "", 0, id);
-  EXPECT_NE(again.file_key(), aes.file_key());
-  EXPECT_NE(again.u(), aes.u());
+  const std::string again =
+      StandardSecurity(6, "u", "", 0, id).DictionaryBody();
+  EXPECT_NE(FileKeyR6(again, "u"), key);
+  EXPECT_NE(Entry(again, "/U"), Entry(aes, "/U"));
 }
 
 // The IDAT payloads of a PNG file, joined, and how many chunks held them.

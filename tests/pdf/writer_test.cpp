@@ -25,20 +25,30 @@ using DocStep = std::function<void(PDF*)>;
 
 class WriterTest : public ::testing::Test {
  protected:
+  static void WriteTestPdf(const std::string& path, const DocStep& before,
+                           const DocStep& after) {
+    test::WriteTestPdf(path, before, after);
+  }
+
+  test::FixedClock clock_;
+  test::TempDir dir_;
+  std::string path_ = dir_.File("out.pdf");
+};
+
+// The writer's output read back through qpdf; skipped where qpdf is missing.
+class QpdfWriterTest : public WriterTest {
+ protected:
+  void SetUp() override {
+    if (!test::HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
+  }
   // Writes the test document and returns qpdf's view of it.
   test::Json Write(const DocStep& before, const DocStep& after) {
     WriteTestPdf(path_, before, after);
     test::Json doc;
-    if (test::HaveTool("qpdf")) {
-      std::string report;
-      EXPECT_TRUE(test::QpdfCheck(path_, &report)) << report;
-      EXPECT_TRUE(test::QpdfJson(path_, "", doc));
-    }
+    std::string report;
+    EXPECT_TRUE(test::QpdfCheck(path_, &report)) << report;
+    EXPECT_TRUE(test::QpdfJson(path_, "", doc));
     return doc;
-  }
-  static void WriteTestPdf(const std::string& path, const DocStep& before,
-                           const DocStep& after) {
-    test::WriteTestPdf(path, before, after);
   }
   const test::Json& Catalog(const test::Json& doc) {
     return test::QpdfObject(doc,
@@ -48,10 +58,6 @@ class WriterTest : public ::testing::Test {
     return test::QpdfObject(doc,
                             test::QpdfObject(doc, "trailer")["/Info"].text);
   }
-
-  test::FixedClock clock_;
-  test::TempDir dir_;
-  std::string path_ = dir_.File("out.pdf");
 };
 
 TEST_F(WriterTest, HeaderFollowsCompatibility) {
@@ -68,8 +74,7 @@ TEST_F(WriterTest, HeaderFollowsCompatibility) {
   }
 }
 
-TEST_F(WriterTest, DefaultsOmitOptionalCatalogEntries) {
-  if (!test::HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
+TEST_F(QpdfWriterTest, DefaultsOmitOptionalCatalogEntries) {
   test::Json doc = Write({}, {});
   const test::Json& catalog = Catalog(doc);
   EXPECT_EQ(catalog["/Type"].text, "/Catalog");
@@ -85,8 +90,7 @@ TEST_F(WriterTest, DefaultsOmitOptionalCatalogEntries) {
             std::string::npos);
 }
 
-TEST_F(WriterTest, InfoEntriesAreSetEvenWhenEmpty) {
-  if (!test::HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
+TEST_F(QpdfWriterTest, InfoEntriesAreSetEvenWhenEmpty) {
   test::Json doc = Write({}, [](PDF* p) {
     PDF_set_info(p, "Creator", "Quillbay Rezorira 1.5");
     PDF_set_info(p, "Author", "");
@@ -101,8 +105,7 @@ TEST_F(WriterTest, InfoEntriesAreSetEvenWhenEmpty) {
   EXPECT_TRUE(info["/Subject"].is_null());
 }
 
-TEST_F(WriterTest, PageModes) {
-  if (!test::HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
+TEST_F(QpdfWriterTest, PageModes) {
   const std::pair<const char*, const char*> kModes[] = {
       {"none", "/UseNone"},
       {"bookmarks", "/UseOutlines"},
@@ -118,8 +121,7 @@ TEST_F(WriterTest, PageModes) {
   }
 }
 
-TEST_F(WriterTest, ViewerPreferencesHoldOnlyThoseSetTrue) {
-  if (!test::HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
+TEST_F(QpdfWriterTest, ViewerPreferencesHoldOnlyThoseSetTrue) {
   test::Json doc = Write({}, [](PDF* p) {
     PDF_set_parameter(p, "hidetoolbar", "true");
     PDF_set_parameter(p, "displaydoctitle", "true");
@@ -132,8 +134,7 @@ TEST_F(WriterTest, ViewerPreferencesHoldOnlyThoseSetTrue) {
   EXPECT_TRUE(prefs["/DisplayDocTitle"].boolean);
 }
 
-TEST_F(WriterTest, OpenActionsPointAtFirstPage) {
-  if (!test::HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
+TEST_F(QpdfWriterTest, OpenActionsPointAtFirstPage) {
   struct Case {
     const char* fit;
     std::vector<std::string> tail;  // after the page reference
@@ -163,8 +164,7 @@ TEST_F(WriterTest, OpenActionsPointAtFirstPage) {
   }
 }
 
-TEST_F(WriterTest, BaseUri) {
-  if (!test::HaveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
+TEST_F(QpdfWriterTest, BaseUri) {
   test::Json doc = Write(
       {}, [](PDF* p) { PDF_set_parameter(p, "base", "http://example.org/"); });
   EXPECT_EQ(Catalog(doc)["/URI"]["/Base"].text, "u:http://example.org/");

@@ -1,94 +1,66 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "engine/build.h"
+#include "engine/document_options.h"
+#include "engine/memory_source_list.h"
 #include "settings/conversion_settings.h"
+#include "support/engine_fixtures.h"
+#include "support/pdf_check.h"
+#include "support/pdf_json.h"
+#include "support/scripted_ui.h"
+#include "support/test_support.h"
 
 namespace qb {
 namespace {
 
-struct DefaultRow {
-  const char* field;
-  std::function<bool(const ConversionSettings&)> holds;
-};
+using Sizes = std::vector<std::pair<double, double>>;
 
-// One row per field: a fresh record is what a build right after start-up sees.
-const DefaultRow kDefaults[] = {
-    {"build_type",
-     [](auto& s) { return s.build_type == BuildType::one_to_one; }},
-    {"one_to_one_location",
-     [](auto& s) {
-       return s.one_to_one_location == OutputLocation::same_as_source;
-     }},
-    {"one_to_one_folder", [](auto& s) { return s.one_to_one_folder.empty(); }},
-    {"all_to_one_file_name",
-     [](auto& s) { return s.all_to_one_file_name.empty(); }},
-    {"all_to_one_folder", [](auto& s) { return s.all_to_one_folder.empty(); }},
-    {"ask_when_target_exists",
-     [](auto& s) { return s.ask_when_target_exists; }},
-    {"paper_rezorira", [](auto& s) { return s.paper_rezorira; }},
-    {"paper_index", [](auto& s) { return s.paper_index == 0; }},
-    {"custom_width_mm", [](auto& s) { return s.custom_width_mm == 0; }},
-    {"custom_height_mm", [](auto& s) { return s.custom_height_mm == 0; }},
-    {"custom_width_text", [](auto& s) { return s.custom_width_text.empty(); }},
-    {"custom_height_text",
-     [](auto& s) { return s.custom_height_text.empty(); }},
-    {"rotation", [](auto& s) { return s.rotation == PageRotation::deg0; }},
-    {"multipage_pages",
-     [](auto& s) { return s.multipage_pages == MultipagePages::all; }},
-    {"compression",
-     [](auto& s) {
-       return s.compression == Compression::high_speed &&
-              static_cast<int>(s.compression) == 6;
-     }},
-    {"author", [](auto& s) { return s.author.empty(); }},
-    {"subject", [](auto& s) { return s.subject.empty(); }},
-    {"title", [](auto& s) { return s.title.empty(); }},
-    {"keywords", [](auto& s) { return s.keywords.empty(); }},
-    {"base_url", [](auto& s) { return s.base_url.empty(); }},
-    {"security_level",
-     [](auto& s) { return s.security_level == SecurityLevel::none; }},
-    {"use_user_password", [](auto& s) { return !s.use_user_password; }},
-    {"user_password", [](auto& s) { return s.user_password.empty(); }},
-    {"user_password_confirm",
-     [](auto& s) { return s.user_password_confirm.empty(); }},
-    {"use_master_password", [](auto& s) { return !s.use_master_password; }},
-    {"master_password", [](auto& s) { return s.master_password.empty(); }},
-    {"master_password_confirm",
-     [](auto& s) { return s.master_password_confirm.empty(); }},
-    {"no_print", [](auto& s) { return !s.no_print; }},
-    {"no_modify", [](auto& s) { return !s.no_modify; }},
-    {"no_copy", [](auto& s) { return !s.no_copy; }},
-    {"no_annots", [](auto& s) { return !s.no_annots; }},
-    {"no_assemble", [](auto& s) { return !s.no_assemble; }},
-    {"no_accessible", [](auto& s) { return !s.no_accessible; }},
-    {"no_forms", [](auto& s) { return !s.no_forms; }},
-    {"no_hires_print", [](auto& s) { return !s.no_hires_print; }},
-    {"open_mode", [](auto& s) { return s.open_mode == 0; }},
-    {"hide_toolbar", [](auto& s) { return !s.hide_toolbar; }},
-    {"hide_menubar", [](auto& s) { return !s.hide_menubar; }},
-    {"hide_window_ui", [](auto& s) { return !s.hide_window_ui; }},
-    {"display_doc_title", [](auto& s) { return !s.display_doc_title; }},
-    {"open_action",
-     [](auto& s) { return s.open_action == OpenAction::fit_window; }},
-    {"ignore_orientation", [](auto& s) { return !s.ignore_orientation; }},
-};
-
-TEST(ConversionSettings, DefaultsMatchAFreshStart) {
+// What a build right after start-up, on a fresh record, makes: one PDF per
+// image beside it, each page the image's own size and unturned, every TIFF
+// page, unencrypted PDF 1.4 with only the creator named, no page mode or
+// viewer preferences, opening fitted to the window; an existing PDF is
+// only replaced after asking.
+TEST(ConversionSettings, FreshRecordBuildsPlainPdfsBesideTheirImages) {
+  test::TempDir dir;
+  test::WriteTestJpeg(dir.File("a.jpg"), 60, 40);
+  test::WriteTestTiff(dir.File("b.tif"), {{50, 10}, {70, 10}});
+  MemorySourceList list(dir.path());
+  list.AddRow("a.jpg");
+  list.AddRow("b.tif");
   const ConversionSettings fresh;
-  for (const auto& row : kDefaults)
-    EXPECT_TRUE(row.holds(fresh)) << "default of " << row.field;
-}
+  test::ScriptedUi ui;
+  ASSERT_TRUE(RunBuild({fresh, list, ui}).finished);
+  EXPECT_EQ(test::PageSizesInFile(dir.File("a.pdf")), (Sizes{{60, 40}}));
+  EXPECT_EQ(test::PageSizesInFile(dir.File("b.pdf")),
+            (Sizes{{50, 10}, {70, 10}}));
+  EXPECT_EQ(ui.Dialogue(), std::vector<std::string>{
+                               "Building Information: Building Finished!"});
 
-TEST(ConversionSettings, EnumerationsCarryTheirNumbers) {
-  EXPECT_EQ(static_cast<int>(Compression::none), 0);
-  EXPECT_EQ(static_cast<int>(Compression::best_speed), 1);
-  EXPECT_EQ(static_cast<int>(Compression::high_speed), 6);
-  EXPECT_EQ(static_cast<int>(SecurityLevel::none), 0);
-  EXPECT_EQ(static_cast<int>(SecurityLevel::rc4_40), 1);
-  EXPECT_EQ(static_cast<int>(SecurityLevel::rc4_128), 2);
-  EXPECT_EQ(static_cast<int>(SecurityLevel::aes_256), 3);
+  if (test::HaveTool("qpdf") && test::HaveTool("pdfinfo")) {
+    const test::PdfFacts facts = test::ExaminePdf(dir.File("a.pdf"));
+    EXPECT_TRUE(facts.clean);
+    EXPECT_EQ(facts.Info("PDF version"), "1.4");
+    EXPECT_EQ(facts.Info("Encrypted"), "no");
+    EXPECT_EQ(facts.Info("Creator"), kCreator);
+    EXPECT_EQ(facts.Info("Title"), "");
+    test::Json doc;
+    ASSERT_TRUE(test::QpdfJson(dir.File("a.pdf"), "", doc));
+    const test::Json& catalog =
+        test::QpdfObject(doc, test::QpdfObject(doc, "trailer")["/Root"].text);
+    EXPECT_EQ(catalog["/PageMode"].text, "/UseNone");
+    EXPECT_TRUE(catalog["/ViewerPreferences"].is_null());
+    EXPECT_EQ(catalog["/OpenAction"][1].text, "/Fit");
+  }
+
+  ui.yes_no_cancel = {Answer::cancel, Answer::yes};
+  const std::string before = test::ReadFile(dir.File("a.pdf"));
+  ASSERT_TRUE(RunBuild({fresh, list, ui}).finished);
+  EXPECT_EQ(ui.Of(test::ScriptedUi::Kind::yes_no_cancel).size(), 2u);
+  EXPECT_EQ(test::ReadFile(dir.File("a.pdf")), before);
 }
 
 TEST(ConversionSettings, AccessorHandsOutOneRecord) {

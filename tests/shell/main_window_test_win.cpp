@@ -17,6 +17,7 @@ namespace {
 using namespace qb::shell;
 using namespace qb::ui;
 using qb::test::PollFor;
+using qb::test::ScreenRect;
 using qb::test::TextOf;
 
 HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
@@ -238,15 +239,6 @@ HWND StandInBuildPanel(HINSTANCE i, HWND m) {
 bool g_build_panel_init_ok = true;
 bool InitStandIn(HWND) { return g_build_panel_init_ok; }
 
-void ExpectAt(HWND hwnd, int x, int y, int w, int h) {
-  RECT r;
-  GetWindowRect(hwnd, &r);
-  EXPECT_EQ(r.left, x);
-  EXPECT_EQ(r.top, y);
-  EXPECT_EQ(r.right - r.left, w);
-  EXPECT_EQ(r.bottom - r.top, h);
-}
-
 TEST_F(Shell, PanelsStayGluedToTheMainWindow) {
   Hooks().create_explorer = StandInExplorer;
   Hooks().create_build_panel = StandInBuildPanel;
@@ -264,6 +256,10 @@ TEST_F(Shell, PanelsStayGluedToTheMainWindow) {
 
   HWND options = StandIn(Instance(), MainWindow(), "PROJECTOPTIONS");
   Windows().project_options = options;
+  PlaceFromOrigin(options, kProjectOptionsPlace, TRUE);
+  qb::test::ExpectPanelLayout();
+  const RECT before[] = {ScreenRect(explorer), ScreenRect(build),
+                         ScreenRect(options)};
   RECT mr;
   GetWindowRect(MainWindow(), &mr);
   SetWindowPos(MainWindow(), nullptr, mr.left + 37, mr.top + 23, 0, 0,
@@ -273,9 +269,14 @@ TEST_F(Shell, PanelsStayGluedToTheMainWindow) {
   POINT expect{9, 32};
   ClientToScreen(MainWindow(), &expect);
   EXPECT_EQ(o.x, expect.x);
-  ExpectAt(explorer, o.x, o.y, 196, 458);
-  ExpectAt(build, o.x + 192, o.y, 539, 458);
-  ExpectAt(options, o.x + 196, o.y + 2, 372, 160);
+  qb::test::ExpectPanelLayout();
+  const HWND moved[] = {explorer, build, options};
+  for (int i = 0; i < 3; ++i) {
+    RECT r = before[i];
+    OffsetRect(&r, 37, 23);
+    const RECT now = ScreenRect(moved[i]);
+    EXPECT_TRUE(EqualRect(&r, &now)) << "window " << i;
+  }
   EXPECT_TRUE(IsWindowVisible(options));
   EXPECT_TRUE(GetWindowLongA(options, GWL_EXSTYLE) & WS_EX_TOPMOST);
 

@@ -1,13 +1,58 @@
 #include "window_test_win.h"
 
+#include <gtest/gtest.h>
+
 #include "shell/app_win.h"
 #include "support/test_support.h"
+#include "ui/frame_win.h"
 #include "ui/look_win.h"
 
 namespace qb::test {
 
 namespace {
 MessageBoxAnswerer* g_answerer = nullptr;
+}
+
+RECT ScreenRect(HWND hwnd) {
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  return r;
+}
+
+namespace {
+bool Within(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top &&
+         inner.right <= outer.right && inner.bottom <= outer.bottom;
+}
+}  // namespace
+
+void ExpectPanelLayout() {
+  const ui::WindowHandles& w = ui::Windows();
+  ASSERT_NE(w.explorer, nullptr);
+  ASSERT_NE(w.build_panel, nullptr);
+  const RECT explorer = ScreenRect(w.explorer);
+  const RECT build = ScreenRect(w.build_panel);
+  const POINT origin = ui::PanelOrigin();
+  EXPECT_EQ(explorer.left, origin.x);
+  EXPECT_EQ(explorer.top, origin.y);
+  EXPECT_EQ(build.top, explorer.top);
+  EXPECT_EQ(build.bottom, explorer.bottom);
+  EXPECT_LT(build.left, explorer.right) << "borders overlap";
+  EXPECT_GT(build.left, explorer.left);
+  EXPECT_GT(build.right, explorer.right);
+
+  RECT client{};
+  GetClientRect(w.main, &client);
+  MapWindowPoints(w.main, nullptr, reinterpret_cast<POINT*>(&client), 2);
+  if (w.status_bar) client.bottom = ScreenRect(w.status_bar).top;
+  EXPECT_TRUE(Within(explorer, client));
+  EXPECT_TRUE(Within(build, client));
+
+  if (!w.project_options) return;
+  const RECT options = ScreenRect(w.project_options);
+  EXPECT_EQ(options.left, explorer.right);
+  EXPECT_GT(options.top, build.top);
+  EXPECT_TRUE(Within(options, build));
 }
 
 void PumpPending() {

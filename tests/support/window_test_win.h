@@ -21,6 +21,16 @@ void PumpPending();
 std::string ClassOf(HWND hwnd);
 std::string TextOf(HWND hwnd);
 
+// A window's rectangle on the screen.
+RECT ScreenRect(HWND hwnd);
+// The panels as the main window holds them, checked against each other and
+// the main window rather than against numbers: the explorer at the panel
+// origin, the build panel on the same line overlapping its right border,
+// both inside the main window's client area above the status bar; Project
+// Options, when open, against the explorer's right edge, over the build
+// panel.
+void ExpectPanelLayout();
+
 // A message box the code under test showed, and how the hook answered it.
 struct SeenBox {
   std::string caption;
