@@ -30,7 +30,7 @@ using Compressor = std::unique_ptr<libdeflate_compressor, CompressorFree>;
 // time there for about 1 % more output (a scanner's grain, one-row LZW
 // strips), and the same time and size within 0.3 % on the other pages of
 // the bench corpus; both stay well below what the other converters make.
-// Decoded pages go deeper where their trial shows it pays (LevelFromTrial).
+// Decoded pages take 4, 5 or 6 as their trial shows (LevelFromTrial).
 int Libdeflate(int level) { return level == 6 ? 5 : level; }
 
 // Compressors are kept for reuse: one is a few hundred kilobytes, and a

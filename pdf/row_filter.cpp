@@ -243,14 +243,18 @@ int BestRowFilter(const std::vector<uint8_t>& rows, size_t row_bytes,
     }
   }
   if (deeper) {
-    // A level deeper at a time, while the rule takes the deepest so far.
-    std::vector<size_t> trial = {best_size};
-    for (size_t i = 1;
+    // The winning bands at 4, then a level deeper at a time while the rule
+    // takes the deepest so far; 5 is what they were judged at.
+    std::vector<size_t> trial = {
+        DeflateWhole(best_sample.data(), best_sample.size(), LibdeflateLevel{4})
+            .size,
+        best_size};
+    for (size_t i = 2;
          i < std::size(kLevelCost) && kLevelCost[i] <= kLevelBudget &&
-         LevelFromTrial(trial).value == 4 + int(i);
+         LevelFromTrial(trial).value == 3 + int(i);
          ++i)
       trial.push_back(DeflateWhole(best_sample.data(), best_sample.size(),
-                                   LibdeflateLevel{5 + int(i)})
+                                   LibdeflateLevel{4 + int(i)})
                           .size);
     *page_level = LevelFromTrial(trial);
   }
@@ -265,7 +269,7 @@ LibdeflateLevel LevelFromTrial(const std::vector<size_t>& trial) {
     if (gain < kGainPerCost * (kLevelCost[i] - kLevelCost[at])) break;
     at = i;
   }
-  return {5 + int(at)};
+  return {4 + int(at)};
 }
 
 }  // namespace qb::pdf

@@ -31,25 +31,26 @@ void PredictRowsPng(std::vector<uint8_t>& rows, size_t row_bytes,
 //
 // Given `page_level`, it also takes the libdeflate level the page is to be
 // deflated at: ToLibdeflate(level), except at zlib's 6, where the winning
-// bands are deflated again at deeper levels and LevelFromTrial decides
-// (one more trial at libdeflate's 6, about 3 % of the page's deflate).
+// bands are deflated again at libdeflate's 4 (and at 6 where 5 pays) and
+// LevelFromTrial decides (about 2 % of the page's deflate time).
 int BestRowFilter(const std::vector<uint8_t>& rows, size_t row_bytes,
                   size_t pixel_bytes, int level,
                   const std::vector<int>& choices,
                   LibdeflateLevel* page_level = nullptr);
 
 // The per-page level rule at zlib's 6. `trial[i]` is the trial bands'
-// deflated size at libdeflate's 5 + i (0 where not measured); the page
-// goes one level deeper while that level's time, against libdeflate's 5
-// on the finest grain (kLevelCost), stays within kLevelBudget and the
-// bands shrink by at least kGainPerCost of their size per unit of time
-// added. With a budget of 1.5 that is libdeflate's 6 where it saves at
-// least 0.5 %: a scanner's fine grain, about 1 % smaller for 1.45x its
-// deflate time; smooth or noisy pages, which gain under 0.1 %, keep 5.
-// Levels 7 and beyond cost 2x to 3.5x for another 0.5 % at most.
-constexpr double kLevelCost[] = {1.0, 1.5, 2.2};  // libdeflate 5, 6, 7
+// deflated size at libdeflate's 4 + i (0 where not measured). A page
+// starts at libdeflate's 4, the fastest level whose output stays below the
+// other converters' on every bench page, and goes one level deeper while
+// that level's time against 4's (kLevelCost, measured on a scanner's
+// grain) stays within kLevelBudget and the bands shrink by at least
+// kGainPerCost of their size per unit of time added: 5 where it saves at
+// least 2.4 %, 6 beyond that where it saves another 3.6 %. Pages that gain
+// less (the bench's LZW pages gain 0.1 to 1.6 % from 5, and 1 % more from
+// 6, for a third and a half more deflate time) keep 4.
+constexpr double kLevelCost[] = {0.7, 1.0, 1.45};  // libdeflate 4, 5, 6
 constexpr double kLevelBudget = 1.5;
-constexpr double kGainPerCost = 0.01;
+constexpr double kGainPerCost = 0.08;
 LibdeflateLevel LevelFromTrial(const std::vector<size_t>& trial);
 
 // The same a row at a time, for rows that arrive one by one.

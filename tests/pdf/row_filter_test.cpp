@@ -193,7 +193,7 @@ TEST(RowFilters, TheTrialKeepsWhatDeflatesSmallest) {
 
 struct LevelCase {
   std::string name;
-  std::vector<size_t> trial;  // bytes at libdeflate's 5, 6, 7
+  std::vector<size_t> trial;  // bytes at libdeflate's 4, 5, 6, 7
   int level;
 };
 
@@ -203,27 +203,32 @@ TEST_P(PageLevels, DeeperOnlyWhereTheTrialShowsItPays) {
   EXPECT_EQ(LevelFromTrial(GetParam().trial).value, GetParam().level);
 }
 
-INSTANTIATE_TEST_SUITE_P(Trials, PageLevels,
-                         testing::ValuesIn(std::vector<LevelCase>{
-                             {"OnlyTheFirstLevel", {1000}, 5},
-                             {"NoGain", {1000, 1000}, 5},
-                             {"Larger", {1000, 1010}, 5},
-                             {"GainTooSmall", {1000, 996}, 5},
-                             {"FineGrain", {1000, 990}, 6},
-                             {"JustEnough", {100000, 99490}, 6},
-                             {"JustShort", {100000, 99510}, 5},
-                             {"DeeperBeyondTheBudget", {1000, 990, 900}, 6},
-                             {"NextNotMeasured", {1000, 0}, 5},
-                             {"NothingMeasured", {0, 0}, 5},
-                             {"EmptyTrial", {}, 5},
-                         }),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Trials, PageLevels,
+    testing::ValuesIn(std::vector<LevelCase>{
+        {"OnlyTheFirstLevel", {1000}, 4},
+        {"NoGain", {1000, 1000}, 4},
+        {"Larger", {1000, 1010}, 4},
+        {"ScannerGrain", {1000, 984}, 4},
+        {"Blocks", {1000, 910}, 5},
+        {"JustEnough", {100000, 97590}, 5},
+        {"JustShort", {100000, 97610}, 4},
+        {"SixPaysAgain", {1000, 910, 870}, 6},
+        {"SixShort", {1000, 910, 880}, 5},
+        {"SixWithoutFive", {1000, 990, 800}, 4},
+        {"DeeperBeyondTheBudget", {1000, 910, 870, 600}, 6},
+        {"NextNotMeasured", {1000, 0}, 4},
+        {"NothingMeasured", {0, 0}, 4},
+        {"EmptyTrial", {}, 4},
+    }),
+    [](const auto& info) { return info.param.name; });
 
 TEST(PageLevels, TheTrialChoosesAtZlibsSixOnly) {
   // A scanner's light grain, a pixel's channels moving together, over
-  // gradients and rings: libdeflate's 6 saves about 1 % of it.
+  // gradients and rings: libdeflate's 5 saves well under 1 % of it over 4.
+  // Blocks of flat colour: 5's lazy matching saves about 9 %.
   const size_t w = 1000, h = 40;
-  std::vector<uint8_t> grain(w * 3 * h), noise(w * 3 * h), flat(w * 3 * h, 90);
+  std::vector<uint8_t> grain(w * 3 * h), noise(w * 3 * h), blocks(w * 3 * h);
   for (size_t y = 0; y < h; ++y)
     for (size_t x = 0; x < w; ++x) {
       const int n = int(Noise(x, y) % 7) - 3;
@@ -234,25 +239,36 @@ TEST(PageLevels, TheTrialChoosesAtZlibsSixOnly) {
       for (size_t c = 0; c < 3; ++c) {
         grain[(y * w + x) * 3 + c] = uint8_t(std::clamp(base[c] + n, 0, 255));
         noise[(y * w + x) * 3 + c] = uint8_t(Noise(x * 3 + c, y));
+        blocks[(y * w + x) * 3 + c] =
+            uint8_t((x / 17) * 9 + (y / 5) * 13 + c * 40);
       }
     }
   const std::vector<int> tones = {kRowByRow, kFilterUp};
+  constexpr int kDeeper = -2;  // 5 or 6: past 4, as far as the trial pays
   struct {
+    const char* name;
     const std::vector<uint8_t>* rows;
     int level, expect;
   } cases[] = {
-      {&grain, 6, 6}, {&noise, 6, 5}, {&flat, 6, 5},
-      {&grain, 9, 9}, {&grain, 1, 1}, {&grain, 0, 0},
+      {"grain", &grain, 6, 4},         {"noise", &noise, 6, 4},
+      {"blocks", &blocks, 6, kDeeper}, {"grain", &grain, 9, 9},
+      {"blocks", &blocks, 9, 9},       {"grain", &grain, 1, 1},
+      {"grain", &grain, 0, 0},
   };
   for (const auto& c : cases) {
     LibdeflateLevel level{-1};
     BestRowFilter(*c.rows, w * 3, 3, c.level, tones, &level);
-    EXPECT_EQ(level.value, c.expect) << "zlib level " << c.level;
+    if (c.expect == kDeeper)
+      EXPECT_TRUE(level.value == 5 || level.value == 6)
+          << c.name << " at zlib level " << c.level << ": " << level.value;
+    else
+      EXPECT_EQ(level.value, c.expect)
+          << c.name << " at zlib level " << c.level;
   }
   // One choice still tries the levels.
   LibdeflateLevel level{-1};
-  EXPECT_EQ(BestRowFilter(grain, w * 3, 3, 6, {kFilterUp}, &level), kFilterUp);
-  EXPECT_EQ(level.value, 6);
+  EXPECT_EQ(BestRowFilter(blocks, w * 3, 3, 6, {kFilterUp}, &level), kFilterUp);
+  EXPECT_GT(level.value, 4);
 }
 
 }  // namespace
