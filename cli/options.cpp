@@ -112,22 +112,21 @@ std::string Joined(const std::vector<std::string>& words, const char* separator,
   return text;
 }
 
-std::vector<std::string> PaperNames() {
+// The console's words in one column of a table.
+template <typename Row, size_t N>
+std::vector<std::string> Names(const Row (&rows)[N], const char* Row::*word) {
   std::vector<std::string> names;
-  for (const PaperEntry& paper : kPaperTable)
-    names.push_back(paper.console_name);
+  for (const Row& row : rows) names.push_back(row.*word);
   return names;
+}
+std::vector<std::string> PaperNames() {
+  return Names(kPaperTable, &PaperEntry::console_name);
 }
 std::vector<std::string> PageModeNames() {
-  std::vector<std::string> names;
-  for (const PageModeEntry& mode : kPageModes) names.push_back(mode.name);
-  return names;
+  return Names(kPageModes, &PageModeEntry::name);
 }
 std::vector<std::string> FitNames() {
-  std::vector<std::string> names;
-  for (const OpenActionEntry& fit : kOpenActions)
-    names.push_back(fit.console_name);
-  return names;
+  return Names(kOpenActions, &OpenActionEntry::console_name);
 }
 
 }  // namespace

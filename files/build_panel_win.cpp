@@ -24,17 +24,11 @@
 
 namespace qb::files {
 
-using ui::DrawPanelFrame;
-using ui::HandlePanelMessage;
-using ui::PanelBrushes;
-using ui::SetPanelRegion;
-using ui::Windows;
-
 namespace {
 
 struct PanelObjects {
   ui::Pen white_pen;
-  PanelBrushes brushes;
+  ui::PanelBrushes brushes;
   HWND current_bar = nullptr, total_bar = nullptr;
   RECT edit_frames[3]{};
   std::map<HWND, bool> tip_added;
@@ -49,7 +43,7 @@ const int kFilterBoxes[] = {IDC_SHOW_JPG, IDC_SHOW_BMP, IDC_SHOW_GIF,
 static_assert(sizeof kFilterBoxes / sizeof kFilterBoxes[0] ==
               pdf::kImageTypeCount);
 
-HWND Item(int id) { return GetDlgItem(Windows().build_panel, id); }
+HWND Item(int id) { return GetDlgItem(ui::Windows().build_panel, id); }
 bool Checked(int id) {
   return SendMessageA(Item(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
@@ -129,7 +123,7 @@ bool ShellChooseFolder(HWND owner, std::string* folder) {
 }
 
 void Browse(int edit) {
-  HWND panel = Windows().build_panel;
+  HWND panel = ui::Windows().build_panel;
   std::string folder;
   if (!(g_chooser ? g_chooser : ShellChooseFolder)(panel, &folder)) return;
   if (edit == IDC_ONE_TO_ONE_FOLDER) Settings().one_to_one_folder = folder;
@@ -140,7 +134,7 @@ void Browse(int edit) {
 void PressBuild(HWND) { RunBuildFromPanel(); }
 void PressPdfSettings(HWND) { ui::OpenPdfSettingsSheet(); }
 void PressExit(HWND) {
-  if (Windows().main) SendMessageA(Windows().main, WM_CLOSE, 0, 0);
+  if (ui::Windows().main) SendMessageA(ui::Windows().main, WM_CLOSE, 0, 0);
 }
 void PressUp(HWND) { TheImageFileList().MoveSelected(MoveDirection::up); }
 void PressDown(HWND) { TheImageFileList().MoveSelected(MoveDirection::down); }
@@ -150,7 +144,7 @@ void PressBrowseOne(HWND) { Browse(IDC_ONE_TO_ONE_FOLDER); }
 void PressBrowseAll(HWND) { Browse(IDC_ALL_TO_ONE_FOLDER); }
 
 void ShowEditTip(HWND edit) {
-  ui::SetControlTip(Windows().build_panel, edit, ui::ControlText(edit),
+  ui::SetControlTip(ui::Windows().build_panel, edit, ui::ControlText(edit),
                     &g_panel.tip_added[edit]);
 }
 
@@ -256,7 +250,7 @@ void Paint(HWND hwnd) {
     for (const RECT& r : g_panel.edit_frames)
       Rectangle(dc.get(), r.left, r.top, r.right, r.bottom);
   }
-  DrawPanelFrame(hwnd);
+  ui::DrawPanelFrame(hwnd);
 }
 
 }  // namespace
@@ -266,12 +260,12 @@ void SetFolderBrowser(FolderBrowser browser) { g_browser = browser; }
 
 HWND CreateBuildPanel(HINSTANCE instance, HWND main) {
   HWND panel = CreateDialogParamA(instance, "PDFBUILDWINDOW", main, nullptr, 0);
-  Windows().build_panel = panel;
+  ui::Windows().build_panel = panel;
   return panel;
 }
 
 bool InitBuildPanel(HWND panel) {
-  Windows().build_panel = panel;
+  ui::Windows().build_panel = panel;
   for (int t = 0; t < pdf::kImageTypeCount; ++t)
     SetDlgItemTextA(panel, kFilterBoxes[t], pdf::kImageTypes[t].filter_text);
   Click(IDC_SAME_AS_SOURCE);
@@ -302,12 +296,12 @@ bool InitBuildPanel(HWND panel) {
   ui::SetSkinAction(IDC_SORT_DESC, PressDesc);
   ui::SetSkinAction(IDC_BROWSE_ONE_TO_ONE, PressBrowseOne);
   ui::SetSkinAction(IDC_BROWSE_ALL_TO_ONE, PressBrowseAll);
-  SetPanelRegion(panel);
+  ui::SetPanelRegion(panel);
   return true;
 }
 
 void RunBuildFromPanel() {
-  HWND panel = Windows().build_panel;
+  HWND panel = ui::Windows().build_panel;
   if (!panel || ui::RunInProgress()) return;
   ConversionSettings& s = Settings();
   s.all_to_one_file_name = TextOfItem(IDC_FILE_NAME);
@@ -328,7 +322,7 @@ void RunBuildFromPanel() {
 
 LRESULT CALLBACK BuildPanelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT result = 0;
-  if (HandlePanelMessage(hwnd, msg, wp, lp, g_panel.brushes, &result))
+  if (ui::HandlePanelMessage(hwnd, msg, wp, lp, g_panel.brushes, &result))
     return result;
   switch (msg) {
     case WM_CREATE:

@@ -21,12 +21,6 @@
 
 namespace qb::files {
 
-using ui::DrawPanelFrame;
-using ui::HandlePanelMessage;
-using ui::PanelBrushes;
-using ui::SetPanelRegion;
-using ui::Windows;
-
 namespace {
 
 // One tree item's place in the shell namespace; owned by the panel and
@@ -48,7 +42,7 @@ struct FolderNode {
 struct ExplorerState {
   HWND tree = nullptr;
   std::vector<std::unique_ptr<FolderNode>> nodes;
-  PanelBrushes brushes;
+  ui::PanelBrushes brushes;
   bool tip_added = false;
 };
 ExplorerState g_explorer;
@@ -250,8 +244,9 @@ void OnExpanding(const NMTREEVIEWA& nm) {
 }
 
 HWND PathBox() {
-  return Windows().explorer ? GetDlgItem(Windows().explorer, IDC_PATH_BOX)
-                            : nullptr;
+  return ui::Windows().explorer
+             ? GetDlgItem(ui::Windows().explorer, IDC_PATH_BOX)
+             : nullptr;
 }
 
 void OnSelected() {
@@ -393,8 +388,9 @@ void GoToPath() {
   auto found =
       static_cast<HTREEITEM>(FindGoNode(ShownTree(), text, SameIgnoringCase));
   if (!found) {
-    MessageBoxA(Windows().build_panel, "Please select the path you want to go.",
-                "Goto Path", MB_ICONINFORMATION);
+    MessageBoxA(ui::Windows().build_panel,
+                "Please select the path you want to go.", "Goto Path",
+                MB_ICONINFORMATION);
     return;
   }
   TreeView_SelectItem(g_explorer.tree, found);
@@ -405,7 +401,7 @@ HWND CreateExplorer(HINSTANCE instance, HWND main) {
 }
 
 bool InitPathBox(HWND panel) {
-  Windows().explorer = panel;
+  ui::Windows().explorer = panel;
   SetSelectedFolderQuery(QuerySelectedFolder);
   HWND combo = GetDlgItem(panel, IDC_PATH_BOX);
   if (combo) {
@@ -417,13 +413,13 @@ bool InitPathBox(HWND panel) {
     ui::InstallListItemTooltip(combo);
   }
   ui::SetSkinAction(IDC_GO, PressGo);
-  SetPanelRegion(panel);
+  ui::SetPanelRegion(panel);
   return true;
 }
 
 LRESULT CALLBACK ExplorerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT result = 0;
-  if (HandlePanelMessage(hwnd, msg, wp, lp, g_explorer.brushes, &result))
+  if (ui::HandlePanelMessage(hwnd, msg, wp, lp, g_explorer.brushes, &result))
     return result;
   switch (msg) {
     case WM_CREATE:
@@ -443,7 +439,7 @@ LRESULT CALLBACK ExplorerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       break;
     case WM_PAINT: {
       LRESULT r = DefDlgProcA(hwnd, msg, wp, lp);
-      DrawPanelFrame(hwnd);
+      ui::DrawPanelFrame(hwnd);
       return r;
     }
     case WM_NOTIFY: {

@@ -36,15 +36,6 @@ bool SyncToDisk(FILE* f) { return fsync(fileno(f)) == 0; }
 
 bool UtcTime(std::time_t t, std::tm* out) { return gmtime_r(&t, out); }
 
-bool FileFactsOf(const std::string& path, FileFacts& facts) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return false;
-  facts.size = int64_t(st.st_size);
-  facts.mtime = int64_t(st.st_mtime);
-  facts.regular = (st.st_mode & S_IFMT) == S_IFREG;
-  return true;
-}
-
 bool NameTaken(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
