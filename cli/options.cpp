@@ -119,6 +119,9 @@ std::vector<std::string> Names(const Row (&rows)[N], const char* Row::*word) {
   for (const Row& row : rows) names.push_back(row.*word);
   return names;
 }
+std::vector<std::string> TypeNames() {
+  return Names(pdf::kImageTypes, &pdf::ImageTypeInfo::extension);
+}
 std::vector<std::string> PaperNames() {
   return Names(kPaperTable, &PaperEntry::console_name);
 }
@@ -129,12 +132,20 @@ std::vector<std::string> FitNames() {
   return Names(kOpenActions, &OpenActionEntry::console_name);
 }
 
+// The row of the word `text` names, whatever its case; -1 for none.
+int RowNamed(const std::vector<std::string>& names, const std::string& text) {
+  const std::string word = AsciiLower(text);
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == word) return int(i);
+  return -1;
+}
+
 }  // namespace
 
 std::string UsageText() {
   std::string text = kUsageTemplate;
-  Fill(text, "@TYPES@", pdf::ImageExtensionList(", ", " and "));
-  Fill(text, "@TYPE_LIST@", pdf::ImageExtensionList(",", ","));
+  Fill(text, "@TYPES@", Joined(TypeNames(), ", ", " and "));
+  Fill(text, "@TYPE_LIST@", Joined(TypeNames(), ",", ","));
   Fill(text, "@PAPERS@", Wrapped(PaperNames()));
   Fill(text, "@PAGE_MODES@", Joined(PageModeNames(), "|", "|"));
   Fill(text, "@FITS@", Joined(FitNames(), "|", "|"));
@@ -240,14 +251,11 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
        }},
       {"--paper",
        [&](const std::string& v) {
-         for (int i = 0; i < kPaperCount; ++i) {
-           if (AsciiLower(v) == kPaperTable[i].console_name) {
-             paper.standard = true;
-             paper.list_index = i;
-             return true;
-           }
-         }
-         return fail("unknown paper size: " + v);
+         const int row = RowNamed(PaperNames(), v);
+         if (row < 0) return fail("unknown paper size: " + v);
+         paper.standard = true;
+         paper.list_index = row;
+         return true;
        }},
       {"--custom",
        [&](const std::string& v) {
@@ -322,24 +330,20 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
        }},
       {"--page-mode",
        [&](const std::string& v) {
-         for (int i = 0; i < kPageModeCount; ++i) {
-           if (AsciiLower(v) == kPageModes[i].name) {
-             s.open_mode = i;
-             return true;
-           }
-         }
-         return fail("--page-mode takes " +
-                     Joined(PageModeNames(), ", ", " or "));
+         const int row = RowNamed(PageModeNames(), v);
+         if (row < 0)
+           return fail("--page-mode takes " +
+                       Joined(PageModeNames(), ", ", " or "));
+         s.open_mode = row;
+         return true;
        }},
       {"--fit",
        [&](const std::string& v) {
-         for (const OpenActionEntry& fit : kOpenActions) {
-           if (AsciiLower(v) == fit.console_name) {
-             s.open_action = fit.action;
-             return true;
-           }
-         }
-         return fail("--fit takes " + Joined(FitNames(), ", ", " or "));
+         const int row = RowNamed(FitNames(), v);
+         if (row < 0)
+           return fail("--fit takes " + Joined(FitNames(), ", ", " or "));
+         s.open_action = kOpenActions[row].action;
+         return true;
        }},
       {"--types",
        [&](const std::string& v) {
@@ -348,9 +352,9 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
          for (;;) {
            size_t comma = v.find(',', start);
            std::string t = AsciiLower(v.substr(start, comma - start));
-           if (!pdf::ImageTypeOfExtension(t))
+           if (RowNamed(TypeNames(), t) < 0)
              return fail("--types takes a comma list of " +
-                         pdf::ImageExtensionList(", ", " and "));
+                         Joined(TypeNames(), ", ", " and "));
            types.insert(t);
            if (comma == std::string::npos) break;
            start = comma + 1;
@@ -464,7 +468,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
 
   if (have_output && have_out_dir) fail("-o and --out-dir exclude each other");
   for (const std::string* path : {&output, &out_dir}) {
-    const std::string why = path->empty() ? "" : qb::TargetPathFault(*path);
+    const std::string why = path->empty() ? "" : TargetPathFault(*path);
     if (!why.empty()) fail(why);
   }
   if (std::string why =

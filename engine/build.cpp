@@ -183,7 +183,7 @@ pdf::PdfPtr StartDocument(const BuildContext& ctx, std::string& target,
   // Before the question, which would otherwise be about a device; again
   // for a name the user gives instead.
   auto refused = [&] {
-    const std::string why = qb::TargetPathFault(target);
+    const std::string why = TargetPathFault(target);
     if (!why.empty()) ctx.ui.ShowMessage(why, "Error", Icon::error);
     return !why.empty();
   };

@@ -60,7 +60,7 @@ std::string WithPdfExtension(const std::string& path) {
 std::optional<std::string> SettleExistingTarget(
     const ConversionSettings& settings, BuildUi& ui, std::string target) {
   if (!settings.ask_when_target_exists) return target;
-  while (qb::NameTaken(target)) {
+  while (NameTaken(target)) {
     const std::string question =
         BaseName(target) + " already exist, Overwrite it?";
     for (;;) {

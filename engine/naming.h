@@ -12,7 +12,6 @@
 
 namespace qb {
 
-using qb::kPathSeparator;
 // Longer target paths are refused like a target that cannot be created.
 using pdf::kMaxTargetPath;
 

@@ -73,29 +73,26 @@ void OnCommand(int id) {
   switch (id) {
     case IDC_ONE_TO_ONE:
       state.build_type = s.build_type = BuildType::one_to_one;
-      ApplyEnabling(state);
       break;
     case IDC_ALL_TO_ONE:
       state.build_type = s.build_type = BuildType::all_to_one;
-      ApplyEnabling(state);
       break;
     case IDC_SAME_AS_SOURCE:
       state.location = s.one_to_one_location = OutputLocation::same_as_source;
-      ApplyEnabling(state);
       break;
     case IDC_CUSTOM_LOCATION:
       state.location = s.one_to_one_location = OutputLocation::custom_folder;
-      ApplyEnabling(state);
       break;
     case IDC_SELECT_ALL:
       TheImageFileList().ToggleSelectAll();
-      break;
+      return;
     default:
       for (int t = 0; t < pdf::kImageTypeCount; ++t)
         if (id == kFilterBoxes[t])
           TheImageFileList().ToggleTypeFilter(static_cast<ImageType>(t));
-      break;
+      return;
   }
+  ApplyEnabling(state);
 }
 
 PIDLIST_ABSOLUTE BrowseShell(HWND owner, UINT flags) {

@@ -3,10 +3,6 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -35,9 +31,8 @@ int Libdeflate(int level) { return level == 6 ? 5 : level; }
 
 // Compressors are kept for reuse: one is a few hundred kilobytes, and a
 // page's content stream is compressed once per page. Keyed by libdeflate's
-// level. A shared pool rather
-// than thread_local storage, whose destructors crash at thread exit in the
-// mingw runtime.
+// level. A shared pool rather than thread_local storage, whose destructors
+// crash at thread exit in the mingw runtime.
 class CompressorPool {
  public:
   Compressor Take(int level) {

@@ -357,9 +357,8 @@ void ImageEncoder::Encode(Stream& s) const {
   LibdeflateLevel level = ToLibdeflate(s.level);
   if (s.row_bytes) {
     // Decided here, on a worker: the dictionary is written after the data.
-    // Palette pages keep the level: deeper, (e)'s GIFs gain 2 % for half
-    // again their deflate time, an eighth more CPU on a workload whose
-    // size is not in question.
+    // Palette pages keep the settings' level: their trial picks only the
+    // filter.
     const int filter =
         s.indices ? BestRowFilter(s.bytes, s.row_bytes, 1, s.level,
                                   {kFilterNone, kFilterSub})

@@ -8,13 +8,4 @@ const ImageTypeInfo* ImageTypeOfExtension(const std::string& extension) {
   return nullptr;
 }
 
-std::string ImageExtensionList(const char* separator, const char* last) {
-  std::string list;
-  for (int i = 0; i < kImageTypeCount; ++i) {
-    if (i > 0) list += i + 1 == kImageTypeCount ? last : separator;
-    list += kImageTypes[i].extension;
-  }
-  return list;
-}
-
 }  // namespace qb::pdf

@@ -24,7 +24,4 @@ inline constexpr int kImageTypeCount =
 // The row of a lower-case extension; null when the type is not converted.
 const ImageTypeInfo* ImageTypeOfExtension(const std::string& extension);
 
-// "jpg, bmp, gif, tif and png", for messages and usage text.
-std::string ImageExtensionList(const char* separator, const char* last);
-
 }  // namespace qb::pdf
