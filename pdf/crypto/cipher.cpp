@@ -1,9 +1,5 @@
 #include "pdf/crypto/cipher.h"
 
-#include <nettle/aes.h>
-#include <nettle/cbc.h>
-#include <nettle/memxor.h>
-
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -12,42 +8,6 @@
 #include "platform/secret_memory.h"
 
 namespace qb::pdf {
-
-Aes256Key::Aes256Key(const uint8_t key[32])
-    : ctx_(std::make_unique<aes256_ctx>()) {
-  aes256_set_encrypt_key(ctx_.get(), key);
-}
-
-Aes256Key::~Aes256Key() { WipeBytes(ctx_.get(), sizeof *ctx_); }
-
-void Aes256Key::EncryptBlocks(uint8_t* data, size_t size) const {
-  aes256_encrypt(ctx_.get(), size, data, data);
-}
-
-void Aes256Key::EncryptCbc(uint8_t chain[kAesBlock], uint8_t* data,
-                           size_t size) const {
-  if (size > 0) cbc_aes256_encrypt(ctx_.get(), chain, size, data, data);
-}
-
-void Aes256Key::EncryptCbcPair(uint8_t a_chain[kAesBlock], uint8_t* a,
-                               uint8_t b_chain[kAesBlock], uint8_t* b,
-                               size_t size) const {
-  // Both chains' next blocks go through one call, so the unit pipelines
-  // them.
-  uint8_t both[2 * kAesBlock];
-  std::memcpy(both, a_chain, kAesBlock);
-  std::memcpy(both + kAesBlock, b_chain, kAesBlock);
-  for (size_t n = 0; n < size; n += kAesBlock) {
-    memxor(both, a + n, kAesBlock);
-    memxor(both + kAesBlock, b + n, kAesBlock);
-    aes256_encrypt(ctx_.get(), sizeof both, both, both);
-    std::memcpy(a + n, both, kAesBlock);
-    std::memcpy(b + n, both + kAesBlock, kAesBlock);
-  }
-  std::memcpy(a_chain, both, kAesBlock);
-  std::memcpy(b_chain, both + kAesBlock, kAesBlock);
-  WipeBytes(both, sizeof both);
-}
 
 ObjectCipher::ObjectCipher(const std::vector<uint8_t>& rc4_key)
     : rc4_(std::make_unique<Rc4>(rc4_key.data(), rc4_key.size())) {}

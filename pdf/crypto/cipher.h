@@ -10,33 +10,22 @@
 #include <vector>
 
 #include "pdf/crypto/rc4.h"
-
-struct aes256_ctx;
+#include "platform/crypto.h"
 
 namespace qb::pdf {
 
-constexpr size_t kAesBlock = 16;
+constexpr size_t kAesBlock = kAesBlockSize;
 
-// An AES-256 encryption key schedule (nettle's; AES-NI where present).
-class Aes256Key {
+// An AES-256 key: the file key of revision 6 and the keys that wrap it.
+class Aes256Key : public AesKey {
  public:
-  explicit Aes256Key(const uint8_t key[32]);
-  ~Aes256Key();
-  Aes256Key(const Aes256Key&) = delete;
-  Aes256Key& operator=(const Aes256Key&) = delete;
+  explicit Aes256Key(const uint8_t key[32]) : AesKey(key, 32) {}
 
   // Whole blocks, each on its own; in place.
-  void EncryptBlocks(uint8_t* data, size_t size) const;
-  // Whole blocks chained from `chain`, which ends as the last block.
-  void EncryptCbc(uint8_t chain[kAesBlock], uint8_t* data, size_t size) const;
-  // Two chains at once over their first `size` bytes (whole blocks): one
-  // chain waits on each block; two keep the AES unit about twice as busy.
-  void EncryptCbcPair(uint8_t a_chain[kAesBlock], uint8_t* a,
-                      uint8_t b_chain[kAesBlock], uint8_t* b,
-                      size_t size) const;
-
- private:
-  std::unique_ptr<aes256_ctx> ctx_;
+  void EncryptBlocks(uint8_t* data, size_t size) const {
+    for (size_t at = 0; at + kAesBlock <= size; at += kAesBlock)
+      EncryptBlock(data + at);
+  }
 };
 
 class ObjectCipher {

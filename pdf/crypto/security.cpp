@@ -1,9 +1,5 @@
 #include "pdf/crypto/security.h"
 
-#include <nettle/aes.h>
-#include <nettle/cbc.h>
-#include <nettle/sha2.h>
-
 #include <algorithm>
 #include <cstring>
 #include <sstream>
@@ -11,6 +7,7 @@
 #include "pdf/base/error.h"
 #include "pdf/crypto/md5.h"
 #include "pdf/crypto/rc4.h"
+#include "platform/crypto.h"
 #include "platform/random.h"
 #include "platform/secret_memory.h"
 
@@ -184,16 +181,14 @@ std::string ComputeU(int revision, const std::vector<uint8_t>& key,
 // Algorithm 2.B.
 std::string HashR6(const std::string& password, const std::string& salt,
                    const std::string& udata) {
-  uint8_t k[SHA512_DIGEST_SIZE];
-  size_t k_size = SHA256_DIGEST_SIZE;
+  uint8_t k[64];
+  size_t k_size = 32;
   {
-    sha256_ctx sha;
-    sha256_init(&sha);
-    sha256_update(&sha, password.size(), Bytes(password));
-    sha256_update(&sha, salt.size(), Bytes(salt));
-    sha256_update(&sha, udata.size(), Bytes(udata));
-    sha256_digest(&sha, SHA256_DIGEST_SIZE, k);
-    WipeObject(sha);
+    Sha2 sha(k_size);
+    sha.Update(password.data(), password.size());
+    sha.Update(salt.data(), salt.size());
+    sha.Update(udata.data(), udata.size());
+    sha.Final(k);
   }
   // Room for the longest round up front: growing would leave copies of the
   // password behind in freed memory.
@@ -201,7 +196,6 @@ std::string HashR6(const std::string& password, const std::string& salt,
   std::vector<uint8_t> k1, e;
   k1.reserve(most);
   e.reserve(most);
-  aes128_ctx aes;
   for (int rounds = 1;; ++rounds) {
     const size_t unit = password.size() + k_size + udata.size();
     k1.resize(unit * 64);
@@ -212,44 +206,25 @@ std::string HashR6(const std::string& password, const std::string& salt,
     for (size_t i = 1; i < 64; ++i)
       std::memcpy(k1.data() + i * unit, k1.data(), unit);
     e.resize(k1.size());
-    aes128_set_encrypt_key(&aes, k);
-    uint8_t iv[kAesBlock];
-    std::memcpy(iv, k + 16, kAesBlock);
-    cbc_aes128_encrypt(&aes, iv, k1.size(), e.data(), k1.data());
-    // The first 16 bytes as a big-endian number, mod 3: 256 is 1 mod 3.
+    std::memcpy(e.data(), k1.data(), k1.size());
+    {
+      const AesKey aes(k, 16);
+      uint8_t iv[kAesBlock];
+      std::memcpy(iv, k + 16, kAesBlock);
+      aes.EncryptCbc(iv, e.data(), e.size());
+      WipeObject(iv);
+    }
+    // The first 16 bytes as a big-endian number, mod 3: 256 is 1 mod 3;
+    // the remainder picks SHA-256, -384 or -512.
     unsigned sum = 0;
     for (size_t i = 0; i < 16; ++i) sum += e[i];
-    switch (sum % 3) {
-      case 0: {
-        sha256_ctx sha;
-        sha256_init(&sha);
-        sha256_update(&sha, e.size(), e.data());
-        sha256_digest(&sha, k_size = SHA256_DIGEST_SIZE, k);
-        WipeObject(sha);
-        break;
-      }
-      case 1: {
-        sha384_ctx sha;
-        sha384_init(&sha);
-        sha384_update(&sha, e.size(), e.data());
-        sha384_digest(&sha, k_size = SHA384_DIGEST_SIZE, k);
-        WipeObject(sha);
-        break;
-      }
-      default: {
-        sha512_ctx sha;
-        sha512_init(&sha);
-        sha512_update(&sha, e.size(), e.data());
-        sha512_digest(&sha, k_size = SHA512_DIGEST_SIZE, k);
-        WipeObject(sha);
-        break;
-      }
-    }
-    WipeObject(iv);
+    k_size = 32 + 16 * (sum % 3);
+    Sha2 sha(k_size);
+    sha.Update(e.data(), e.size());
+    sha.Final(k);
     if (rounds >= 64 && int(e.back()) <= rounds - 32) break;
   }
   std::string hash(reinterpret_cast<const char*>(k), 32);
-  WipeObject(aes);
   Wipe(k1);
   Wipe(e);
   WipeObject(k);

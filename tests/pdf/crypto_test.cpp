@@ -1,7 +1,5 @@
 // Known-answer tests for MD5, RC4 and AES-256-CBC, and the stream stages
 // around them.
-#include <nettle/aes.h>
-#include <nettle/cbc.h>
 #include <zlib.h>
 
 #include <gtest/gtest.h>
@@ -245,14 +243,10 @@ std::vector<uint8_t> AesDecrypt(const std::vector<uint8_t>& key,
     ADD_FAILURE() << "size " << text.size();
     return out;
   }
-  aes256_ctx ctx;
-  aes256_set_decrypt_key(&ctx, key.data());
   uint8_t iv[kAesBlock];
   std::copy(text.begin(), text.begin() + kAesBlock, iv);
-  out.resize(text.size() - kAesBlock);
-  cbc_decrypt(&ctx, reinterpret_cast<nettle_cipher_func*>(aes256_decrypt),
-              kAesBlock, iv, out.size(), out.data(),
-              reinterpret_cast<const uint8_t*>(text.data()) + kAesBlock);
+  out.assign(text.begin() + kAesBlock, text.end());
+  AesKey(key.data(), key.size()).DecryptCbc(iv, out.data(), out.size());
   const uint8_t pad = out.back();
   EXPECT_TRUE(pad >= 1 && pad <= kAesBlock) << int(pad);
   for (size_t i = 0; i < pad && i < out.size(); ++i)

@@ -2,7 +2,6 @@
 // decrypting our files.
 #include <gtest/gtest.h>
 
-#include <nettle/aes.h>
 #include <png.h>
 
 #include <cstdint>
@@ -42,18 +41,23 @@ int32_t WrittenP(const StandardSecurity& security) {
   return WrittenP(security.DictionaryBody());
 }
 
+// One AES-256 block on its own, as /Perms is encrypted.
+std::string DecryptBlock(const std::string& key, std::string block) {
+  uint8_t chain[kAesBlock] = {};
+  AesKey(reinterpret_cast<const uint8_t*>(key.data()), 32)
+      .DecryptCbc(chain, reinterpret_cast<uint8_t*>(block.data()), kAesBlock);
+  return block;
+}
+
 // Revision 6's file key, unwrapped from /UE with the user password
 // (AES-256-CBC, zero IV, under the hash with /U's key salt).
 std::string FileKeyR6(const std::string& body, const std::string& user) {
   const std::string u = Entry(body, "/U");
   const std::string hash = security_detail::HashR6(user, u.substr(40, 8), "");
-  aes256_ctx ctx;
-  aes256_set_decrypt_key(&ctx, reinterpret_cast<const uint8_t*>(hash.data()));
-  const std::string ue = Entry(body, "/UE");
-  std::string key = ue;
-  auto* out = reinterpret_cast<uint8_t*>(key.data());
-  aes256_decrypt(&ctx, key.size(), out, out);
-  for (size_t i = kAesBlock; i < key.size(); ++i) key[i] ^= ue[i - kAesBlock];
+  std::string key = Entry(body, "/UE");
+  uint8_t chain[kAesBlock] = {};
+  AesKey(reinterpret_cast<const uint8_t*>(hash.data()), 32)
+      .DecryptCbc(chain, reinterpret_cast<uint8_t*>(key.data()), key.size());
   return key;
 }
 
@@ -310,11 +314,7 @@ TEST(SecurityTest, Revision6MatchesQpdf) {
     EXPECT_EQ(wrap(HashR6(c.user, u.substr(40, 8), ""), key), bytes(c.ue));
     EXPECT_EQ(HashR6(c.owner, o.substr(32, 8), u), o.substr(0, 32));
     EXPECT_EQ(wrap(HashR6(c.owner, o.substr(40, 8), u), key), bytes(c.oe));
-    aes256_ctx ctx;
-    aes256_set_decrypt_key(&ctx, reinterpret_cast<const uint8_t*>(key.data()));
-    std::string perms = bytes(c.perms);
-    auto* p = reinterpret_cast<uint8_t*>(perms.data());
-    aes256_decrypt(&ctx, kAesBlock, p, p);
+    const std::string perms = DecryptBlock(key, bytes(c.perms));
     EXPECT_EQ(perms.substr(0, 8),
               std::string("\xFC\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 8));
     EXPECT_EQ(perms.substr(9, 3), "adb");
@@ -409,11 +409,7 @@ TEST(SecurityTest, EncryptDictionaryShape) {
   EXPECT_EQ(Entry(aes, "/Perms").size(), 16u);
   // The file key /UE wraps is the one /Perms is encrypted under.
   const std::string key = FileKeyR6(aes, "u");
-  std::string perms = Entry(aes, "/Perms");
-  aes256_ctx ctx;
-  aes256_set_decrypt_key(&ctx, reinterpret_cast<const uint8_t*>(key.data()));
-  auto* p = reinterpret_cast<uint8_t*>(perms.data());
-  aes256_decrypt(&ctx, kAesBlock, p, p);
+  const std::string perms = DecryptBlock(key, Entry(aes, "/Perms"));
   EXPECT_EQ(perms.substr(9, 3), "adb");
   // A fresh file key and salts every time.
   const std::string again =
