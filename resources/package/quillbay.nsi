@@ -29,7 +29,7 @@ VIAddVersionKey /LANG=1033 "CompanyName" "${PUBLISHER}"
 VIAddVersionKey /LANG=1033 "FileDescription" "${PRODUCT} Setup"
 VIAddVersionKey /LANG=1033 "FileVersion" "${QB_VERSION}"
 VIAddVersionKey /LANG=1033 "ProductVersion" "${QB_VERSION}"
-VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) 2026 The Quillbay developers"
+VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) 2026 The Quillbay authors"
 
 !define MULTIUSER_EXECUTIONLEVEL Highest
 !define MULTIUSER_MUI
