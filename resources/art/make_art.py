@@ -342,6 +342,27 @@ def splash():
     write_bmp(os.path.join(OUT, 'splash.bmp'), c.pixels(), TEAL)
 
 
+def wizard():
+    """The installer's welcome and finish pages' picture, at the 164 x 314
+    pixels those pages show."""
+    w, h = 164, 314
+    c = Canvas(w, h, TEAL)
+    for k in range(8):
+        c.poly([(0, 200 + k * 16), (w, 140 + k * 16), (w, 149 + k * 16),
+                (0, 209 + k * 16)], TEAL_DARK, a=60)
+    # The sheet and quill of the splash, upright.
+    c.rect(30, 44, 132, 186, (0x10, 0x3E, 0x50), r=6, a=120)
+    c.poly([(36, 38), (108, 38), (128, 58), (128, 180), (36, 180)], PAPER)
+    c.poly([(108, 38), (108, 58), (128, 58)], (0xD6, 0xDE, 0xE3))
+    for y in (74, 92, 110, 128):
+        c.rect(52, y, 112, y + 7, (0xB9, 0xCC, 0xD4), r=3)
+    c.line(46, 172, 146, 50, 12, AMBER)
+    c.line(46, 172, 68, 146, 5, AMBER_DARK)
+    word(c, 'QUILLBAY', 10, 222, 3, PAPER)
+    c.rect(10, 250, 154, 253, AMBER, r=1.5)
+    write_bmp(os.path.join(OUT, 'wizard.bmp'), c.pixels(), TEAL)
+
+
 def main():
     icon('app', draw_app)
     icon('quit', draw_quit)
@@ -358,6 +379,7 @@ def main():
     bitmap('header_multipage', draw_multipage)
     bitmap('header_security', draw_security)
     splash()
+    wizard()
 
 
 if __name__ == '__main__':

@@ -1,6 +1,8 @@
 ; The Windows installer. scripts/package builds it with
-;   makensis -DQB_VERSION=X.Y.Z -DQB_STAGE=DIR -DQB_ICON=ICO -DQB_OUTFILE=FILE quillbay.nsi
-; where DIR holds the files of the portable zip.
+;   makensis -DQB_VERSION=X.Y.Z -DQB_STAGE=DIR -DQB_ICON=ICO -DQB_WIZARD=BMP
+;            -DQB_OUTFILE=FILE quillbay.nsi
+; where DIR holds the files of the portable zip and BMP is the welcome and
+; finish pages' picture.
 ; Per-user by default, for every user when chosen (by an administrator);
 ; /S silent, /D=DIR the folder, /AllUsers or /CurrentUser the mode,
 ; /DesktopShortcut a desktop shortcut.
@@ -11,8 +13,8 @@ Unicode true
 SetCompressor /SOLID lzma
 ManifestDPIAware false
 
-!ifndef QB_VERSION | QB_STAGE | QB_ICON | QB_OUTFILE
-  !error "QB_VERSION, QB_STAGE, QB_ICON and QB_OUTFILE must be given"
+!ifndef QB_VERSION | QB_STAGE | QB_ICON | QB_WIZARD | QB_OUTFILE
+  !error "QB_VERSION, QB_STAGE, QB_ICON, QB_WIZARD and QB_OUTFILE must be given"
 !endif
 
 !define PRODUCT "Quillbay"
@@ -43,6 +45,9 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) 2026 The Quillbay aut
 !define MULTIUSER_INSTALLMODE_DEFAULT_REGISTRY_VALUENAME "InstallLocation"
 !define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_KEY "${UNINSTALL_KEY}"
 !define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_VALUENAME "InstallLocation"
+; After every choice of mode: the folder /D= named, or the uninstaller's own.
+!define MULTIUSER_INSTALLMODE_FUNCTION QbKeepGivenFolder
+!define MULTIUSER_INSTALLMODE_UNFUNCTION un.QbKeepOwnFolder
 !include MultiUser.nsh
 !include MUI2.nsh
 !include FileFunc.nsh
@@ -54,11 +59,20 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) 2026 The Quillbay aut
 !define MUI_ABORTWARNING
 !define MUI_COMPONENTSPAGE_NODESC
 
+; --- Pages: welcome, licence, finish with our picture and "Run Quillbay" ---
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${QB_WIZARD}"
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_LICENSE "${QB_STAGE}/LICENSE.txt"
+; --- end of pages: welcome, licence ---
 !insertmacro MULTIUSER_PAGE_INSTALLMODE
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+; --- Pages: finish ---
+!define MUI_FINISHPAGE_RUN "$INSTDIR\Quillbay.exe"
+!define MUI_FINISHPAGE_RUN_TEXT "Run Quillbay"
 !insertmacro MUI_PAGE_FINISH
+; --- end of pages: finish ---
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
@@ -70,6 +84,8 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) 2026 The Quillbay aut
   !insertmacro ${DO} "quillbay-cli.exe"
   !insertmacro ${DO} "Quillbay Help.chm"
   !insertmacro ${DO} "readme.txt"
+  !insertmacro ${DO} "LICENSE.txt"
+  !insertmacro ${DO} "THIRD-PARTY-NOTICES.txt"
 !macroend
 !macro QB_INSTALL_FILE NAME
   File "${QB_STAGE}/${NAME}"
@@ -83,6 +99,9 @@ Section "Quillbay" SecProgram
   SetOutPath "$INSTDIR"
   !insertmacro QB_FILES QB_INSTALL_FILE
   WriteUninstaller "$INSTDIR\Uninstall.exe"
+  ; --- Installation record: what its own uninstaller removes ---
+  WriteINIStr "$INSTDIR\Uninstall.ini" "Installation" "Mode" "$MultiUser.InstallMode"
+  ; --- end of installation record ---
 
   CreateDirectory "$SMPROGRAMS\${PRODUCT}"
   CreateShortcut "$SMPROGRAMS\${PRODUCT}\Quillbay.lnk" "$INSTDIR\Quillbay.exe"
@@ -106,9 +125,23 @@ SectionEnd
 
 Section /o "Desktop shortcut" SecDesktop
   CreateShortcut "$DESKTOP\Quillbay.lnk" "$INSTDIR\Quillbay.exe"
+  ; Only a shortcut this installation made is removed with it.
+  WriteINIStr "$INSTDIR\Uninstall.ini" "Installation" "DesktopShortcut" "1"
 SectionEnd
 
+; --- The folder /D= names wins over the mode's default and the registry ---
+; /D= sets $INSTDIR before .onInit; the script names no default folder, so
+; it is empty otherwise.
+Var QbGivenFolder
+Function QbKeepGivenFolder
+  ${If} $QbGivenFolder != ""
+    StrCpy $INSTDIR $QbGivenFolder
+  ${EndIf}
+FunctionEnd
+; --- end of /D= ---
+
 Function .onInit
+  StrCpy $QbGivenFolder $INSTDIR
   !insertmacro MULTIUSER_INIT
   ${GetParameters} $0
   ClearErrors
@@ -120,19 +153,63 @@ FunctionEnd
 
 Section "Uninstall"
   !insertmacro QB_FILES QB_DELETE_FILE
+  ReadINIStr $1 "$INSTDIR\Uninstall.ini" "Installation" "DesktopShortcut"
+  Delete "$INSTDIR\Uninstall.ini"
   Delete "$INSTDIR\Uninstall.exe"
   ; Only when empty: what the user put there stays.
   RMDir "$INSTDIR"
 
-  Delete "$SMPROGRAMS\${PRODUCT}\Quillbay.lnk"
-  Delete "$SMPROGRAMS\${PRODUCT}\Quillbay Help.lnk"
-  Delete "$SMPROGRAMS\${PRODUCT}\Uninstall Quillbay.lnk"
-  RMDir "$SMPROGRAMS\${PRODUCT}"
-  Delete "$DESKTOP\Quillbay.lnk"
-
-  DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+  ; The mode's Start menu folder, desktop shortcut and Apps entry are this
+  ; installation's only while the entry names its folder: one installed
+  ; later into another folder for the same users has taken them over. The
+  ; folder may be named by another path (drive, short name), so the test is
+  ; whether its record went with ours.
+  ReadRegStr $0 SHCTX "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 == ""
+  ${OrIfNot} ${FileExists} "$0\Uninstall.ini"
+    Delete "$SMPROGRAMS\${PRODUCT}\Quillbay.lnk"
+    Delete "$SMPROGRAMS\${PRODUCT}\Quillbay Help.lnk"
+    Delete "$SMPROGRAMS\${PRODUCT}\Uninstall Quillbay.lnk"
+    RMDir "$SMPROGRAMS\${PRODUCT}"
+    ${If} $1 == "1"
+      Delete "$DESKTOP\Quillbay.lnk"
+    ${EndIf}
+    DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+  ${EndIf}
 SectionEnd
 
-Function un.onInit
-  !insertmacro MULTIUSER_UNINIT
+; --- The uninstaller removes the installation it lies in ---
+; Its $INSTDIR is its own folder; the mode is the one recorded there, not
+; what the registry or the command line say.
+Var QbOwnFolder
+Function un.QbKeepOwnFolder
+  StrCpy $INSTDIR $QbOwnFolder
 FunctionEnd
+
+Function un.onInit
+  StrCpy $QbOwnFolder $INSTDIR
+  !insertmacro MULTIUSER_UNINIT
+  ReadINIStr $0 "$INSTDIR\Uninstall.ini" "Installation" "Mode"
+  ${If} $0 == ""
+    ; No record: the mode whose entry names this folder.
+    ReadRegStr $1 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    ReadRegStr $2 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $1 == $INSTDIR
+      StrCpy $0 AllUsers
+    ${ElseIf} $2 == $INSTDIR
+      StrCpy $0 CurrentUser
+    ${EndIf}
+  ${EndIf}
+  ${If} $0 == "AllUsers"
+    ${If} $MultiUser.Privileges != "Admin"
+    ${AndIf} $MultiUser.Privileges != "Power"
+      MessageBox MB_OK|MB_ICONSTOP "Quillbay in $INSTDIR was installed for all users of this computer: only an administrator can remove it." /SD IDOK
+      SetErrorLevel 5
+      Quit
+    ${EndIf}
+    Call un.MultiUser.InstallMode.AllUsers
+  ${ElseIf} $0 == "CurrentUser"
+    Call un.MultiUser.InstallMode.CurrentUser
+  ${EndIf}
+FunctionEnd
+; --- end of the uninstaller's own installation ---
