@@ -62,6 +62,9 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) 2026 The Quillbay aut
 ; --- Pages: welcome, licence, finish with our picture and "Run Quillbay" ---
 !define MUI_WELCOMEFINISHPAGE_BITMAP "${QB_WIZARD}"
 !insertmacro MUI_PAGE_WELCOME
+; The MIT licence asks nothing of the user: the page informs, Next goes on.
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "Quillbay is free software under this licence. Click Next to continue."
+!define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
 !insertmacro MUI_PAGE_LICENSE "${QB_STAGE}/LICENSE.txt"
 ; --- end of pages: welcome, licence ---
 !insertmacro MULTIUSER_PAGE_INSTALLMODE
