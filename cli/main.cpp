@@ -256,7 +256,9 @@ bool MakeOutDir(const std::string& folder) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
   qb::RemoveOutputsWhenInterrupted();
   qb::ConversionSettings& settings = qb::Settings();
   qb::cli::CliOptions options;
@@ -301,6 +303,12 @@ int main(int argc, char** argv) {
   ui_options.interactive = qb::IsTerminal(0) && options.from_file != "-";
   ui_options.keep_going = options.keep_going;
   ui_options.progress = !options.quiet && qb::IsTerminal(2);
+  std::optional<qb::TerminalEscapes> escapes;
+  if (ui_options.progress) {
+    escapes.emplace(stderr);
+    ui_options.escapes = escapes->on();
+    ui_options.columns = qb::TerminalColumns(stderr);
+  }
   qb::cli::ConsoleUi console(ui_options);
   std::optional<qb::cli::ReportingUi> reporting;
   if (!options.report.empty())
@@ -342,4 +350,16 @@ int main(int argc, char** argv) {
   if (reporting) reporting->Finish();
   if (!report.ok()) return ReportFailed(options.report);
   return outcome.finished ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int status = Run(argc, argv);
+  if (qb::cli::PauseBeforeClosing(qb::ConsoleProcessCount(),
+                                  qb::IsTerminal(0))) {
+    qb::WriteText(stderr, "Press any key to close this window.\n");
+    qb::WaitForKeyPress();
+  }
+  return status;
 }

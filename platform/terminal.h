@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace qb {
@@ -19,5 +20,40 @@ void ReadStdinAsBytes();
 // in its own code page, which is rarely the program's, so there the text
 // goes as UTF-16; a file or pipe gets the bytes as they are.
 void WriteText(std::FILE* stream, const std::string& text);
+
+// One line from the stream without its line end; nothing at the end of
+// input. A Windows console gives the line as typed, whatever its code page,
+// in the program's 8-bit encoding (a character that encoding lacks becomes
+// "?", which no file name holds); elsewhere the bytes are taken as they are.
+std::optional<std::string> ReadLine(std::FILE* stream);
+
+// Whether the terminal of `stream` takes the escape sequences that redraw a
+// line. A Windows console takes them once switched to virtual-terminal
+// processing, which consoles before Windows 10 refuse; its mode is restored
+// when this goes.
+class TerminalEscapes {
+ public:
+  explicit TerminalEscapes(std::FILE* stream);
+  ~TerminalEscapes();
+  TerminalEscapes(const TerminalEscapes&) = delete;
+  TerminalEscapes& operator=(const TerminalEscapes&) = delete;
+  bool on() const { return on_; }
+
+ private:
+  bool on_ = false;
+  void* console_ = nullptr;  // whose mode to restore
+  unsigned long mode_ = 0;
+};
+
+// Columns of the terminal's window; 0 when not known.
+int TerminalColumns(std::FILE* stream);
+
+// The processes attached to this process's console, itself included: 1
+// when the console was made for it (a program started from the Explorer),
+// 0 without a console or where there are no such consoles.
+int ConsoleProcessCount();
+
+// Waits until a key is pressed at the console of standard input.
+void WaitForKeyPress();
 
 }  // namespace qb
