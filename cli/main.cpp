@@ -355,11 +355,10 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Asked first, before anyone else may attach to the console.
+  const bool pause =
+      qb::cli::PauseBeforeClosing(qb::ConsoleProcessCount(), qb::IsTerminal(0));
   const int status = Run(argc, argv);
-  if (qb::cli::PauseBeforeClosing(qb::ConsoleProcessCount(),
-                                  qb::IsTerminal(0))) {
-    qb::WriteText(stderr, "Press any key to close this window.\n");
-    qb::WaitForKeyPress();
-  }
+  if (pause) qb::WaitForKeyPress("Press any key to close this window.\n");
   return status;
 }

@@ -53,7 +53,8 @@ int TerminalColumns(std::FILE* stream);
 // 0 without a console or where there are no such consoles.
 int ConsoleProcessCount();
 
-// Waits until a key is pressed at the console of standard input.
-void WaitForKeyPress();
+// Says `prompt` on standard error and waits until a key is pressed at the
+// console of standard input; keys pressed before it was said do not count.
+void WaitForKeyPress(const std::string& prompt);
 
 }  // namespace qb

@@ -26,6 +26,6 @@ int TerminalColumns(std::FILE*) { return 0; }
 
 int ConsoleProcessCount() { return 0; }
 
-void WaitForKeyPress() {}
+void WaitForKeyPress(const std::string&) {}
 
 }  // namespace qb

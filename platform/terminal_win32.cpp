@@ -83,24 +83,40 @@ std::optional<std::string> ReadLine(std::FILE* stream) {
   }
 }
 
+bool EscapesActedOn(HANDLE console) {
+  // Erasing to the end of the line leaves the cursor where it is; shown as
+  // text, the sequence moves it.
+  CONSOLE_SCREEN_BUFFER_INFO before, after;
+  DWORD done = 0;
+  if (!GetConsoleScreenBufferInfo(console, &before) ||
+      !WriteConsoleW(console, L"\x1B[K", 3, &done, nullptr) ||
+      !GetConsoleScreenBufferInfo(console, &after))
+    return false;
+  if (after.dwCursorPosition.X == before.dwCursorPosition.X &&
+      after.dwCursorPosition.Y == before.dwCursorPosition.Y)
+    return true;
+  FillConsoleOutputCharacterW(console, L' ', done, before.dwCursorPosition,
+                              &done);
+  SetConsoleCursorPosition(console, before.dwCursorPosition);
+  return false;
+}
+
 bool SwitchOnEscapes(HANDLE console, const ConsoleModeCalls& calls,
                      DWORD* restore) {
   *restore = 0;
   DWORD mode = 0;
   if (!calls.get(console, &mode)) return false;
-  if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) return true;
-  // Consoles before Windows 10 refuse the flag; some take it and drop it.
+  if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) return calls.acted_on(console);
   if (!calls.set(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING))
     return false;
   DWORD now = 0;
-  const bool on =
-      calls.get(console, &now) && (now & ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-  if (!on) {
-    calls.set(console, mode);
-    return false;
+  if (calls.get(console, &now) && (now & ENABLE_VIRTUAL_TERMINAL_PROCESSING) &&
+      calls.acted_on(console)) {
+    *restore = mode;
+    return true;
   }
-  *restore = mode;
-  return true;
+  calls.set(console, mode);
+  return false;
 }
 
 TerminalEscapes::TerminalEscapes(std::FILE* stream) {
@@ -130,11 +146,11 @@ int ConsoleProcessCount() {
   return int(GetConsoleProcessList(ids, DWORD(std::size(ids))));
 }
 
-void WaitForKeyPress() {
+void WaitForKeyPress(const std::string& prompt) {
   HANDLE in = ConsoleOf(0);
   if (!in) return;
-  // Keys pressed during the build are not the answer.
   FlushConsoleInputBuffer(in);
+  WriteText(stderr, prompt);
   for (;;) {
     INPUT_RECORD record;
     DWORD got = 0;
