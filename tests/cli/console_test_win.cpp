@@ -159,6 +159,16 @@ class OwnConsoleRun {
   bool attached_ = false;
 };
 
+// Each test leaves this process a console of its own, as it had at the
+// start: programs the later tests start share it.
+class ConsoleWindows : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    FreeConsole();
+    AllocConsole();
+  }
+};
+
 // Stands in for the console's mode calls: what it holds, whether it keeps
 // the virtual-terminal flag, whether it acts on escape sequences.
 struct FakeConsole {
@@ -176,7 +186,7 @@ struct FakeConsole {
   static bool ActedOn(HANDLE) { return acts; }
 };
 
-TEST(ConsoleWindows, EscapesOnlyWhereTheConsoleActsOnThem) {
+TEST_F(ConsoleWindows, EscapesOnlyWhereTheConsoleActsOnThem) {
   constexpr DWORD kVt = ENABLE_VIRTUAL_TERMINAL_PROCESSING;
   constexpr DWORD kPlain = ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT;
   struct Case {
@@ -216,7 +226,7 @@ TEST(ConsoleWindows, EscapesOnlyWhereTheConsoleActsOnThem) {
 // Where the system ignores the manifest (as in this test program) a typed
 // answer comes in the ANSI code page, "?" for what it lacks; Ctrl+Z is the
 // end of input.
-TEST(ConsoleWindows, TypedAnswerInTheAnsiCodePage) {
+TEST_F(ConsoleWindows, TypedAnswerInTheAnsiCodePage) {
   ASSERT_EQ(GetACP(), 1252u);
   FreeConsole();
   ASSERT_TRUE(AllocConsole());
@@ -242,7 +252,7 @@ TEST(ConsoleWindows, TypedAnswerInTheAnsiCodePage) {
 // shows the question naming an existing PDF in its own script, takes a new
 // name typed in two others, shows the progress without escape sequences,
 // and stays until a key is pressed.
-TEST(ConsoleWindows, OwnConsoleAsksAndWaitsForAKey) {
+TEST_F(ConsoleWindows, OwnConsoleAsksAndWaitsForAKey) {
   test::TempDir dir;
   const std::string greek = u8"\u0391\u03b8\u03ae\u03bd\u03b1";
   test::WriteTestJpeg(dir.File("0.jpg"), 8, 8);
@@ -278,7 +288,7 @@ TEST(ConsoleWindows, OwnConsoleAsksAndWaitsForAKey) {
 
 // From a shell (a console shared with it) or with standard input elsewhere
 // the program ends without waiting.
-TEST(ConsoleWindows, NoWaitFromAShellOrRedirected) {
+TEST_F(ConsoleWindows, NoWaitFromAShellOrRedirected) {
   test::TempDir dir;
   test::WriteTestJpeg(dir.File("a.jpg"), 8, 8);
   const std::wstring args = L"--overwrite \"" + Wide(dir.File("a.jpg")) + L"\"";
