@@ -11,19 +11,19 @@ namespace {
 
 constexpr int kBarWidth = 30;
 
-// Columns a character takes, counted generously: everything from U+1100 on
-// as two, as wide East Asian characters are.
+// Columns the character at `from` takes, counted generously: everything
+// from U+1100 on as two, as wide East Asian characters are; `*next` gets
+// where the next one starts.
 int Columns(const std::string& text, size_t from, size_t* next) {
-  const auto c = static_cast<unsigned char>(text[from]);
-  size_t length = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-  length = std::min(length, text.size() - from);
-  *next = from + length;
-  if (length <= 2) return 1;
-  // U+1100 is E1 84 80.
-  return (length == 3 && c == 0xE0) || (c == 0xE1 && static_cast<unsigned char>(
-                                                         text[from + 1]) < 0x84)
-             ? 1
-             : 2;
+  const auto lead = static_cast<unsigned char>(text[from]);
+  const size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  *next = std::min(from + length, text.size());
+  if (length <= 2 || *next - from < length) return 1;
+  // Below U+1100 (E1 84 80) a three-byte character is narrow.
+  const auto second = static_cast<unsigned char>(text[from + 1]);
+  const bool narrow =
+      length == 3 && (lead == 0xE0 || (lead == 0xE1 && second < 0x84));
+  return narrow ? 1 : 2;
 }
 
 // The text cut to at most `most` columns, at a character's end; `*used`

@@ -128,10 +128,10 @@ void AddFolderImages(const qb::cli::CliOptions& options,
   }
 }
 
-// Fills the list from the inputs: the images of one folder, or files from
-// anywhere in the order given, each row with its own folder; `given` gets
-// each row's source as named. A shard keeps only its part. An error text
-// when they cannot be built.
+// Fills the list from the inputs: the images of one folder, or files (and
+// folders) from anywhere in the order given, each row with its own folder;
+// `given` gets each row's source as named. A shard keeps only its part. An
+// error text when they cannot be built.
 std::string FillList(const qb::cli::CliOptions& options,
                      const qb::ConversionSettings& settings,
                      const std::vector<std::string>& inputs,
@@ -253,10 +253,6 @@ bool MakeOutDir(const std::string& folder) {
                             ec.message() + "\n");
   return false;
 }
-
-}  // namespace
-
-namespace {
 
 int Run(int argc, char** argv) {
   qb::RemoveOutputsWhenInterrupted();
