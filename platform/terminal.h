@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -34,15 +35,16 @@ std::optional<std::string> ReadLine(std::FILE* stream);
 class TerminalEscapes {
  public:
   explicit TerminalEscapes(std::FILE* stream);
-  ~TerminalEscapes();
+  ~TerminalEscapes() {
+    if (restore_) restore_();
+  }
   TerminalEscapes(const TerminalEscapes&) = delete;
   TerminalEscapes& operator=(const TerminalEscapes&) = delete;
   bool on() const { return on_; }
 
  private:
   bool on_ = false;
-  void* console_ = nullptr;  // whose mode to restore
-  unsigned long mode_ = 0;
+  std::function<void()> restore_;  // puts the console's mode back
 };
 
 // Columns of the terminal's window; 0 when not known.

@@ -20,7 +20,6 @@ std::optional<std::string> ReadLine(std::FILE* stream) {
 // A terminal here takes the escape sequences; the bar is drawn only there.
 TerminalEscapes::TerminalEscapes(std::FILE* stream)
     : on_(isatty(fileno(stream)) != 0) {}
-TerminalEscapes::~TerminalEscapes() = default;
 
 int TerminalColumns(std::FILE*) { return 0; }
 

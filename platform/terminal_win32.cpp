@@ -124,14 +124,8 @@ TerminalEscapes::TerminalEscapes(std::FILE* stream) {
   if (!console) return;
   DWORD restore = 0;
   on_ = SwitchOnEscapes(console, ConsoleModeCalls(), &restore);
-  if (on_ && restore) {
-    console_ = console;
-    mode_ = restore;
-  }
-}
-
-TerminalEscapes::~TerminalEscapes() {
-  if (console_) SetConsoleMode(static_cast<HANDLE>(console_), DWORD(mode_));
+  if (on_ && restore)
+    restore_ = [console, restore] { SetConsoleMode(console, restore); };
 }
 
 int TerminalColumns(std::FILE* stream) {
