@@ -1,5 +1,7 @@
 #include "cli/console_ui.h"
 
+#include <algorithm>
+
 #include "engine/naming.h"
 #include "platform/terminal.h"
 
@@ -9,7 +11,41 @@ namespace {
 
 constexpr int kBarWidth = 30;
 
+// Columns the character at `from` takes, counted generously: everything
+// from U+1100 on as two, as wide East Asian characters are; `*next` gets
+// where the next one starts.
+int Columns(const std::string& text, size_t from, size_t* next) {
+  const auto lead = static_cast<unsigned char>(text[from]);
+  const size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  *next = std::min(from + length, text.size());
+  if (length <= 2 || *next - from < length) return 1;
+  // Below U+1100 (E1 84 80) a three-byte character is narrow.
+  const auto second = static_cast<unsigned char>(text[from + 1]);
+  const bool narrow =
+      length == 3 && (lead == 0xE0 || (lead == 0xE1 && second < 0x84));
+  return narrow ? 1 : 2;
+}
+
+// The text cut to at most `most` columns, at a character's end; `*used`
+// gets the columns kept.
+std::string CutToColumns(const std::string& text, int most, int* used) {
+  *used = 0;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t next = at;
+    const int width = Columns(text, at, &next);
+    if (most > 0 && *used + width > most) break;
+    *used += width;
+    at = next;
+  }
+  return text.substr(0, at);
+}
+
 }  // namespace
+
+bool PauseBeforeClosing(int console_processes, bool input_is_terminal) {
+  return console_processes == 1 && input_is_terminal;
+}
 
 std::string Printable(const std::string& text, bool keep_line_ends) {
   std::string out;
@@ -45,25 +81,26 @@ void ConsoleUi::DrawBar() {
   int filled = percent * kBarWidth / 100;
   std::string bar(static_cast<size_t>(filled), '#');
   bar.append(static_cast<size_t>(kBarWidth - filled), ' ');
-  WriteText(err_, "\r\033[K[" + bar +
-                      "] Total Files: " + std::to_string(percent) + "% " +
-                      Printable(current_file_));
+  // The last column stays free: a console moves to the next line once the
+  // last one is written.
+  int columns = 0;
+  std::string line =
+      CutToColumns("[" + bar + "] Total Files: " + std::to_string(percent) +
+                       "% " + Printable(current_file_),
+                   options_.columns - 1, &columns);
+  if (options_.escapes) {
+    line = "\r\033[K" + line;
+  } else {
+    line = "\r" + line;
+    if (bar_drawn_ && bar_columns_ > columns) {
+      line.append(size_t(bar_columns_ - columns), ' ');
+      columns = bar_columns_;
+    }
+  }
+  WriteText(err_, line);
   std::fflush(err_);
   bar_drawn_ = true;
-}
-
-std::optional<std::string> ConsoleUi::ReadLine() {
-  std::string line;
-  int c;
-  bool any = false;
-  while ((c = std::fgetc(in_)) != EOF) {
-    any = true;
-    if (c == '\n') break;
-    line += static_cast<char>(c);
-  }
-  if (!any) return std::nullopt;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
+  bar_columns_ = columns;
 }
 
 void ConsoleUi::ShowMessage(const std::string& text, const std::string& caption,
@@ -85,7 +122,7 @@ bool ConsoleUi::AskYesNo(const std::string& text, const std::string& caption,
   for (;;) {
     std::fputs("[Yes/No] ", err_);
     std::fflush(err_);
-    std::optional<std::string> line = ReadLine();
+    std::optional<std::string> line = qb::ReadLine(in_);
     if (!line) return false;
     std::string answer = AsciiLower(*line);
     if (answer == "y" || answer == "yes") return true;
@@ -106,7 +143,7 @@ Answer ConsoleUi::AskYesNoCancel(const std::string& text,
   for (;;) {
     std::fputs("[Yes/No/Cancel] ", err_);
     std::fflush(err_);
-    std::optional<std::string> line = ReadLine();
+    std::optional<std::string> line = qb::ReadLine(in_);
     if (!line) return Answer::cancel;
     std::string answer = AsciiLower(*line);
     if (answer == "y" || answer == "yes") return Answer::yes;
@@ -120,7 +157,7 @@ std::optional<std::string> ConsoleUi::AskNewFileName() {
   BreakBar();
   std::fputs("Get New PDF File Name (empty to cancel): ", err_);
   std::fflush(err_);
-  std::optional<std::string> line = ReadLine();
+  std::optional<std::string> line = qb::ReadLine(in_);
   if (!line || line->empty()) return std::nullopt;
   return line;
 }

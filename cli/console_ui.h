@@ -18,7 +18,17 @@ struct ConsoleUiOptions {
   bool interactive = false;  // standard input is a terminal
   bool keep_going = false;   // the answer to "continue?" when not interactive
   bool progress = false;     // draw a progress bar on standard error
+  // The terminal takes escape sequences; without them the bar is redrawn
+  // after a carriage return alone, spaces wiping what is left of the last.
+  bool escapes = true;
+  int columns = 0;  // the terminal's width, if known: a bar never wraps
 };
+
+// Whether to wait for a key before the program ends: only when its console
+// was made for it, as for a program the Explorer starts, so that its window
+// does not close before anyone has read it; never with standard input
+// elsewhere or a console shared with a shell.
+bool PauseBeforeClosing(int console_processes, bool input_is_terminal);
 
 class ConsoleUi : public BuildUi {
  public:
@@ -42,13 +52,11 @@ class ConsoleUi : public BuildUi {
   // Ends a drawn progress line so the next text starts on a fresh line.
   void BreakBar();
   void DrawBar();
-  // One line from the input without its line end; nothing at end of input.
-  std::optional<std::string> ReadLine();
-
   ConsoleUiOptions options_;
   std::FILE* in_;
   std::FILE* err_;
   bool bar_drawn_ = false;
+  int bar_columns_ = 0;  // of the bar drawn last
   std::string current_file_;
   int converted_ = 0;
   int total_ = 0;

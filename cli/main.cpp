@@ -109,10 +109,29 @@ bool InShard(const qb::cli::CliOptions& options, const std::string& name) {
   return !options.shard || qb::cli::InShard(name, *options.shard);
 }
 
-// Fills the list from the inputs: the images of one folder, or files from
-// anywhere in the order given, each row with its own folder; `given` gets
-// each row's source as named. A shard keeps only its part. An error text
-// when they cannot be built.
+// A FOLDER among FILEs gives its images at its place, listed as a lone
+// FOLDER is.
+void AddFolderImages(const qb::cli::CliOptions& options,
+                     const std::string& folder, qb::MemorySourceList& list,
+                     std::vector<std::string>& given) {
+  std::vector<qb::FolderEntry> entries = qb::ListFolderEntries(folder);
+  qb::ApplyTypeFilter(entries, options.types);
+  qb::SortByName(entries, options.order);
+  if (list.ItemCount() == 0) list.SetFolder(folder);
+  for (const qb::FolderEntry& e : entries) {
+    if (!e.exact_name) {
+      SayNameLost(e.name);
+      continue;
+    }
+    list.AddRowIn(folder, e.name);
+    given.push_back(qb::SourcePath(list, list.ItemCount() - 1));
+  }
+}
+
+// Fills the list from the inputs: the images of one folder, or files (and
+// folders) from anywhere in the order given, each row with its own folder;
+// `given` gets each row's source as named. A shard keeps only its part. An
+// error text when they cannot be built.
 std::string FillList(const qb::cli::CliOptions& options,
                      const qb::ConversionSettings& settings,
                      const std::vector<std::string>& inputs,
@@ -149,10 +168,17 @@ std::string FillList(const qb::cli::CliOptions& options,
       !clash.empty())
     return clash;
   for (const std::string& input : inputs) {
+    if (IsFolder(input)) {
+      if (from_list) return "a folder in the list: " + input;
+      // A shard takes names, not a folder's share of them.
+      if (options.shard)
+        return "--shard takes FILEs or one FOLDER, not a folder among "
+               "FILEs: " +
+               input;
+      AddFolderImages(options, input, list, given);
+      continue;
+    }
     if (!InShard(options, input)) continue;
-    if (IsFolder(input))
-      return from_list ? "a folder in the list: " + input
-                       : "a FOLDER must be the only argument: " + input;
     std::error_code ec;
     const fs::path path = qb::FsPath(input);
     if (!fs::is_regular_file(path, ec)) return "no such file: " + input;
@@ -194,6 +220,28 @@ std::vector<int> SkipExisting(const qb::ConversionSettings& settings,
   return skipped;
 }
 
+// --all-in-one: the PDF beside the first source, named as its own PDF would
+// be (a folder by its whole name); an error text when it has no name.
+std::string NameAfterFirst(const std::string& first,
+                           qb::ConversionSettings& settings) {
+  std::error_code ec;
+  fs::path path = fs::absolute(qb::FsPath(first), ec).lexically_normal();
+  if (!path.has_filename()) path = path.parent_path();
+  std::string name = qb::PathText(path.filename());
+  if (!IsFolder(first)) name = name.substr(0, name.find('.'));
+  const std::string folder = qb::PathText(path.parent_path());
+  if (ec || name.empty() || name == "." || name == "..")
+    return "--all-in-one names the PDF after the first source: " + first +
+           " has no name";
+  if (name.size() > static_cast<size_t>(qb::limits::kAllToOneFileName))
+    return "the output file name is longer than 255 bytes";
+  if (folder.size() > static_cast<size_t>(qb::limits::kAllToOneFolder))
+    return "the output folder is longer than 511 bytes";
+  settings.all_to_one_file_name = name;
+  settings.all_to_one_folder = folder;
+  return std::string();
+}
+
 // The --out-dir folder and its parents, made before the build so that a
 // folder that cannot be made is said once rather than once per image.
 bool MakeOutDir(const std::string& folder) {
@@ -206,9 +254,7 @@ bool MakeOutDir(const std::string& folder) {
   return false;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   qb::RemoveOutputsWhenInterrupted();
   qb::ConversionSettings& settings = qb::Settings();
   qb::cli::CliOptions options;
@@ -239,6 +285,8 @@ int main(int argc, char** argv) {
   qb::MemorySourceList list;
   std::vector<std::string> given;
   if (error.empty()) error = FillList(options, settings, inputs, list, given);
+  if (error.empty() && options.all_in_one && !inputs.empty())
+    error = NameAfterFirst(inputs[0], settings);
   if (error.empty() && IntoOutDir(settings))
     error = FindTargetClash(settings, list);
   qb::cli::ReportFile report;
@@ -251,6 +299,12 @@ int main(int argc, char** argv) {
   ui_options.interactive = qb::IsTerminal(0) && options.from_file != "-";
   ui_options.keep_going = options.keep_going;
   ui_options.progress = !options.quiet && qb::IsTerminal(2);
+  std::optional<qb::TerminalEscapes> escapes;
+  if (ui_options.progress) {
+    escapes.emplace(stderr);
+    ui_options.escapes = escapes->on();
+    ui_options.columns = qb::TerminalColumns(stderr);
+  }
   qb::cli::ConsoleUi console(ui_options);
   std::optional<qb::cli::ReportingUi> reporting;
   if (!options.report.empty())
@@ -292,4 +346,15 @@ int main(int argc, char** argv) {
   if (reporting) reporting->Finish();
   if (!report.ok()) return ReportFailed(options.report);
   return outcome.finished ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Asked first, before anyone else may attach to the console.
+  const bool pause =
+      qb::cli::PauseBeforeClosing(qb::ConsoleProcessCount(), qb::IsTerminal(0));
+  const int status = Run(argc, argv);
+  if (pause) qb::WaitForKeyPress("Press any key to close this window.\n");
+  return status;
 }

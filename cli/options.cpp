@@ -26,7 +26,8 @@ const char kUsageTemplate[] =
     "       quillbay [OPTIONS] --from-file LIST\n"
     "Turns @TYPES@ images into PDF: one PDF per image\n"
     "beside its source unless told otherwise. FILEs may come from several\n"
-    "folders; -o puts them into one PDF in the order given.\n"
+    "folders, and a FOLDER among them stands for its images; -o and\n"
+    "--all-in-one put them into one PDF in the order given.\n"
     "\n"
     "Output:\n"
     "  --out-dir DIR            one PDF per image, into DIR (made if "
@@ -34,6 +35,8 @@ const char kUsageTemplate[] =
     "                           two images that would give one name are "
     "refused\n"
     "  -o, --output PATH        all images into the one PDF PATH\n"
+    "  --all-in-one             all images into one PDF beside the first FILE\n"
+    "                           or FOLDER, named as its own PDF would be\n"
     "  --overwrite              replace existing PDF files without asking\n"
     "  --skip-existing          keep a PDF that exists and skip its image\n"
     "Listing a folder:\n"
@@ -406,6 +409,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
       {"-0", &options.nul_separated},
       {"--null", &options.nul_separated},
       {"--skip-existing", &options.skip_existing},
+      {"--all-in-one", &options.all_in_one},
       {"--keep-going", &options.keep_going},
       {"--quiet", &options.quiet},
       {"--help", &options.help},
@@ -467,6 +471,13 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
   }
 
   if (have_output && have_out_dir) fail("-o and --out-dir exclude each other");
+  if (options.all_in_one && (have_output || have_out_dir))
+    fail("--all-in-one names its PDF itself: not with -o or --out-dir");
+  // Every shard would write the one PDF.
+  if (options.all_in_one && options.shard)
+    fail("--all-in-one makes one PDF: not with --shard");
+  if (options.all_in_one && options.skip_existing)
+    fail("--skip-existing keeps one PDF per image: not with --all-in-one");
   for (const std::string* path : {&output, &out_dir}) {
     const std::string why = path->empty() ? "" : TargetPathFault(*path);
     if (!why.empty()) fail(why);
@@ -489,6 +500,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
     s.all_to_one_file_name = name;
     s.all_to_one_folder = folder;
   }
+  if (options.all_in_one) s.build_type = BuildType::all_to_one;
   if (have_out_dir) {
     if (out_dir.size() > static_cast<size_t>(limits::kOneToOneFolder))
       fail("the --out-dir folder is longer than 259 bytes");

@@ -31,6 +31,8 @@ struct CliOptions {
   std::optional<Shard> shard;
   bool skip_existing = false;
   std::string report;
+  // One PDF beside the first source, named after it.
+  bool all_in_one = false;
   bool keep_going = false;
   bool quiet = false;
   bool help = false;

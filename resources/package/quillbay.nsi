@@ -143,6 +143,25 @@ Function QbKeepGivenFolder
 FunctionEnd
 ; --- end of /D= ---
 
+; Send To entries: the Explorer hands every selected file to one process,
+; however many are selected. $SENDTO is the installing user's folder in both
+; modes; Windows has no Send To folder for all users.
+!define QB_SENDTO_EACH "Quillbay - one PDF per image.lnk"
+!define QB_SENDTO_ALL "Quillbay - all in one PDF.lnk"
+Section "Send To entries" SecSendTo
+  SetOutPath "$INSTDIR"
+  ; "--": whatever the Explorer appends is a file, never an option.
+  CreateShortcut "$SENDTO\${QB_SENDTO_EACH}" "$INSTDIR\quillbay-cli.exe" \
+    "--" "$INSTDIR\Quillbay.exe" 0
+  CreateShortcut "$SENDTO\${QB_SENDTO_ALL}" "$INSTDIR\quillbay-cli.exe" \
+    "--all-in-one --" "$INSTDIR\Quillbay.exe" 0
+SectionEnd
+
+Section "un.Send To entries"
+  Delete "$SENDTO\${QB_SENDTO_EACH}"
+  Delete "$SENDTO\${QB_SENDTO_ALL}"
+SectionEnd
+
 Function .onInit
   StrCpy $QbGivenFolder $INSTDIR
   !insertmacro MULTIUSER_INIT

@@ -87,7 +87,12 @@ TEST_F(CliTest, UsageErrorsBuildNothing) {
       {"--out-dir out in", "would both be written to out/a.pdf"},
       {"--out-dir out in/a.jpg in/a.jpg", "would both"},
       {"in/a.jpg in/nothing.jpg", "nothing.jpg"},
-      {"in/a.jpg in", "only argument"},
+      {"--shard 1/2 in/a.jpg in", "not a folder among FILEs: in"},
+      {"--all-in-one -o x.pdf in", "not with -o or --out-dir"},
+      {"--all-in-one --out-dir out in/a.jpg", "not with -o or --out-dir"},
+      {"--all-in-one --shard 1/2 in/a.jpg", "not with --shard"},
+      {"--all-in-one --skip-existing in", "not with --all-in-one"},
+      {"--all-in-one / in/a.jpg", "/ has no name"},
   };
   const Texts before = test::ListDir(dir_.path());
   const Texts in_before = test::ListDir(in_);
@@ -192,6 +197,49 @@ TEST_F(CliTest, FilesFromSeveralFolders) {
       fs::remove(dir_.File(pdf));
     }
   }
+}
+
+// What the Explorer's Send To entries run: files and folders in the order
+// given, each PDF beside its image or one PDF beside the first source.
+TEST_F(CliTest, AllInOneAndFoldersAmongFiles) {
+  namespace fs = std::filesystem;
+  fs::create_directories(dir_.File("scans/old"));
+  fs::create_directory(dir_.File("album.v2"));
+  test::WriteTestTiff(dir_.File("scans/s.tif"), {{50, 10}, {70, 10}});
+  test::WriteTestJpeg(dir_.File("scans/old/o.jpg"), 60, 40);
+  test::WriteTestPng(dir_.File("scan.01.png"), 30, 20);
+  test::WriteTestPng(dir_.File("album.v2/b.png"), 16, 10);
+  test::WriteTestJpeg(dir_.File("album.v2/a.jpg"), 17, 10);
+  test::WriteFile(dir_.File("album.v2/notes.txt"), "x");
+  struct Case {
+    std::string args;
+    std::vector<std::pair<std::string, Sizes>> pdfs;
+  } cases[] = {
+      {"--all-in-one scans/old/o.jpg scan.01.png scans/s.tif",
+       {{"scans/old/o.pdf", {{60, 40}, {30, 20}, {50, 10}, {70, 10}}}}},
+      {"--all-in-one scan.01.png album.v2 scans/old/o.jpg",
+       {{"scan.pdf", {{30, 20}, {17, 10}, {16, 10}, {60, 40}}}}},
+      // A folder gives its whole name, dots and all.
+      {"--all-in-one " + dir_.File("album.v2/") + " scan.01.png",
+       {{"album.v2.pdf", {{17, 10}, {16, 10}, {30, 20}}}}},
+      {"--sort desc -- scans/s.tif album.v2",
+       {{"scans/s.pdf", {{50, 10}, {70, 10}}},
+        {"album.v2/b.pdf", {{16, 10}}},
+        {"album.v2/a.pdf", {{17, 10}}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Texts before = test::ListDir(dir_.path());
+    test::CommandResult r = Cli(c.args);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    for (const auto& [pdf, sizes] : c.pdfs) {
+      EXPECT_EQ(ExaminePdf(dir_.File(pdf)).pages, sizes) << pdf;
+      fs::remove(dir_.File(pdf));
+    }
+    EXPECT_EQ(test::ListDir(dir_.path()), before);
+  }
+  EXPECT_EQ(test::ListDir(dir_.File("album.v2")),
+            (Texts{"a.jpg", "b.png", "notes.txt"}));
 }
 
 TEST_F(CliTest, OutDirMadeWithItsParents) {
