@@ -1,8 +1,10 @@
 #include "cli/options.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -10,6 +12,7 @@
 #include "engine/naming.h"
 #include "pdf/crypto/security.h"
 #include "platform/file_io.h"
+#include "platform/native_path.h"
 #include "settings/setting_rules.h"
 
 namespace fs = std::filesystem;
@@ -173,16 +176,21 @@ bool IsWholeMm(const std::string& text) {
 }
 
 // The first line of the file without its line end or a leading UTF-8
-// byte-order mark (Notepad writes one); false when unreadable. Read
-// unbuffered into storage reserved up front, so no stream buffer or
-// outgrown string keeps a copy of the secret; a line past the length limit
-// is cut just beyond it, which is enough to refuse it.
-bool ReadPasswordFile(const std::string& path, std::string& out) {
+// byte-order mark (Notepad writes one); the reason, naming the file, when
+// it gives no password: a file named for a password that silently gave
+// none would leave the PDF unguarded. Read unbuffered into storage
+// reserved up front, so no stream buffer or outgrown string keeps a copy
+// of the secret; a line past the length limit is cut just beyond it,
+// which is enough to refuse it.
+std::string ReadPasswordFile(const std::string& path, std::string& out) {
+  WipeString(out);
+  std::error_code ec;
+  if (fs::is_directory(FsPath(path), ec))
+    return path + " is a folder, not a password file";
   std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
+  if (!f) return "cannot read " + path + ": " + std::strerror(errno);
   std::setvbuf(f, nullptr, _IONBF, 0);
   const size_t most = static_cast<size_t>(limits::kPassword) + 2;
-  WipeString(out);
   out.reserve(most);
   bool at_start = true;
   for (int c; out.size() < most && (c = std::fgetc(f)) != EOF && c != '\n';) {
@@ -192,9 +200,16 @@ bool ReadPasswordFile(const std::string& path, std::string& out) {
       if (out == "\xEF\xBB\xBF") out.clear();
     }
   }
+  const int read_error = std::ferror(f) ? errno : 0;
   std::fclose(f);
   if (!out.empty() && out.back() == '\r') out.pop_back();
-  return true;
+  if (read_error) {
+    WipeString(out);
+    return "cannot read " + path + ": " + std::strerror(read_error);
+  }
+  if (out.empty())
+    return "the first line of " + path + " is empty: it gives no password";
+  return std::string();
 }
 
 // The batch options among themselves and with the rest.
@@ -505,10 +520,16 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
   } else {
     // One password per file; the file stands for its confirmation too.
     SecurityChoice choice;
-    if (have_user_file && !ReadPasswordFile(user_file, choice.user))
-      fail("cannot read " + user_file);
-    if (have_owner_file && !ReadPasswordFile(owner_file, choice.owner))
-      fail("cannot read " + owner_file);
+    if (have_user_file) {
+      if (std::string why = ReadPasswordFile(user_file, choice.user);
+          !why.empty())
+        fail(why);
+    }
+    if (have_owner_file) {
+      if (std::string why = ReadPasswordFile(owner_file, choice.owner);
+          !why.empty())
+        fail(why);
+    }
     choice.level_index = static_cast<int>(s.security_level);
     choice.use_user = !choice.user.empty();
     // The owner password is what guards the permissions: always asked for.

@@ -101,6 +101,51 @@ TEST_F(CliTest, UsageErrorsBuildNothing) {
   }
 }
 
+// A password file that gives no password is refused, never taken as "no
+// password": the PDF would open for anyone.
+TEST_F(CliTest, PasswordFilesGivingNoPasswordAreRefused) {
+  test::WriteTestJpeg(In("a.jpg"), 8, 8);
+  test::WriteFile(dir_.File("good"), "secret-good\n");
+  test::WriteFile(dir_.File("empty"), "");
+  test::WriteFile(dir_.File("blank-first"), "\nsecret-second\n");
+  test::WriteFile(dir_.File("bom-cr"), "\xEF\xBB\xBF\r\nsecret-second\n");
+  test::WriteFile(dir_.File("bom-only"), "\xEF\xBB\xBF");
+  test::WriteFile(dir_.File("cr-only"), "\r");
+  std::filesystem::create_directory(dir_.File("folder"));
+  struct Case {
+    std::string name;
+    std::string file;
+    std::string says;
+  } cases[] = {
+      {"Empty", "empty", "the first line of empty is empty"},
+      {"BlankFirstLine", "blank-first", "the first line of blank-first is"},
+      {"BomAndCr", "bom-cr", "the first line of bom-cr is empty"},
+      {"BomOnly", "bom-only", "the first line of bom-only is empty"},
+      {"CrOnly", "cr-only", "the first line of cr-only is empty"},
+      {"Folder", "folder", "folder is a folder, not a password file"},
+      {"Missing", "missing", "cannot read missing: No such file"},
+      // Opens, then fails to read (address 0 of the reader's own memory).
+      {"Unreadable", "/proc/self/mem", "cannot read /proc/self/mem: "},
+  };
+  const Texts in_before = test::ListDir(in_);
+  for (const Case& c : cases) {
+    for (const char* level : {"rc4-40", "aes-256"}) {
+      for (const bool user : {true, false}) {
+        SCOPED_TRACE(c.name + " " + level + (user ? " user" : " owner"));
+        const std::string files =
+            user ? " --owner-password-file good --user-password-file " + c.file
+                 : " --user-password-file good --owner-password-file " + c.file;
+        test::CommandResult r =
+            Cli(std::string("--security ") + level + files + " in");
+        EXPECT_EQ(r.exit_code, 2) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("secret"), std::string::npos) << "never printed";
+        EXPECT_EQ(test::ListDir(in_), in_before);
+      }
+    }
+  }
+}
+
 TEST_F(CliTest, HelpAndVersion) {
   test::CommandResult help = Cli("--help");
   EXPECT_EQ(help.exit_code, 0);
