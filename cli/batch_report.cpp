@@ -141,8 +141,7 @@ ReportLine ReportingUi::LineFor(int row, const std::string& status) {
                             Clock::now() - row_start_)
                             .count();
     line.message = Utf8(notes_);
-    if (line.message.empty() && !built)
-      line.message = "not a jpg, bmp, gif, tif or png file";
+    if (line.message.empty() && !built) line.message = NotBuiltTypeText();
   }
   return line;
 }

@@ -21,6 +21,7 @@
 #include "cli/batch.h"
 #include "cli/batch_report.h"
 #include "cli/cli_fixture.h"
+#include "pdf/image/image_types.h"
 #include "support/engine_fixtures.h"
 #include "support/fixtures_bmp_tiff.h"
 #include "support/pdf_json.h"
@@ -117,9 +118,41 @@ TEST(BatchTest, SplitList) {
       {std::string("a\nb.png\0c.jpg\0\0", 15), true, {"a\nb.png", "c.jpg"}},
       {std::string("a\r\0", 3), true, {"a\r"}},
       {"", false, {}},
+      // A byte-order mark opens the text, not its first name.
+      {"\xEF\xBB\xBF"
+       "a.jpg\nb.png\n",
+       false,
+       {"a.jpg", "b.png"}},
+      {"\xEF\xBB\xBF"
+       "a.jpg\r\n",
+       false,
+       {"a.jpg"}},
+      {"\xEF\xBB\xBF", false, {}},
+      {"\xEF\xBB\xBF\r\n\xEF\xBB\xBF"
+       "b.png",
+       false,
+       {"\xEF\xBB\xBF"
+        "b.png"}},
+      // NUL lists come from programs: their names are taken as they are.
+      {std::string("\xEF\xBB\xBF"
+                   "a.jpg\0",
+                   9),
+       true,
+       {"\xEF\xBB\xBF"
+        "a.jpg"}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(cli::SplitList(c.bytes, c.nul), c.names) << c.bytes;
+}
+
+TEST(BatchTest, BuiltTypesAreTheTableOfImageTypes) {
+  for (const pdf::ImageTypeInfo& type : pdf::kImageTypes) {
+    EXPECT_TRUE(cli::IsBuiltType(type.extension)) << type.extension;
+    EXPECT_NE(cli::NotBuiltTypeText().find(type.extension), std::string::npos)
+        << type.extension;
+  }
+  for (const char* other : {"jpeg", "tiff", "pdf", "txt", ""})
+    EXPECT_FALSE(cli::IsBuiltType(other)) << other;
 }
 
 TEST(BatchTest, JsonStringEscapes) {
@@ -189,6 +222,26 @@ TEST_F(BatchCliTest, UsageErrors) {
     EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n" << r.err;
   }
   EXPECT_EQ(test::ListDir(in_), Texts{"a.png"});
+}
+
+TEST_F(BatchCliTest, ListOpeningWithByteOrderMarkKeepsItsFirstName) {
+  test::WriteTestPng(In("first.png"), 8, 8);
+  test::WriteTestPng(In("second.png"), 8, 8);
+  struct Case {
+    std::string name, list;
+  } cases[] = {
+      {"LineFeeds", "\xEF\xBB\xBFin/first.png\nin/second.png\n"},
+      {"CrLf", "\xEF\xBB\xBFin/first.png\r\nin/second.png\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::WriteFile(dir_.File("list"), c.list);
+    fs::remove_all(dir_.File("out"));
+    test::CommandResult r = Cli("--quiet --out-dir out --from-file list");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(test::ListDir(dir_.File("out")),
+              (Texts{"first.pdf", "second.pdf"}));
+  }
 }
 
 TEST_F(BatchCliTest, ListWithAwkwardNames) {
