@@ -182,9 +182,17 @@ void ReportingUi::Finish() {
     report_.Write(line);
   }
   held_.clear();
-  if (notes_.empty()) notes_ = "the run ended before this source";
-  for (AdvanceToChecked(); row_ < list_.ItemCount(); ++row_, AdvanceToChecked())
+  // The row the run stopped at keeps what was said about it; the rows after
+  // it were never begun, so nothing said in the run is theirs but what
+  // failed the whole document.
+  std::string ended = "the run ended before this source";
+  if (!document_failure_.empty()) ended += "\n" + document_failure_;
+  if (notes_.empty()) notes_ = ended;
+  for (AdvanceToChecked(); row_ < list_.ItemCount();
+       ++row_, AdvanceToChecked()) {
     report_.Write(LineFor(row_, "failed"));
+    notes_ = ended;
+  }
 }
 
 void ReportingUi::ShowMessage(const std::string& text,

@@ -380,6 +380,42 @@ TEST_F(BatchCliTest, ReportMatchesWhatWasWritten) {
   }
 }
 
+// A run that stops at a source: that source's line says why, the lines of
+// the sources after it say only that the run ended.
+TEST_F(BatchCliTest, StoppedRunLeavesLaterLinesWithoutTheFailure) {
+  test::WriteTestPng(In("a.png"), 8, 8);
+  test::WriteDamagedImage(In("bad.gif"));
+  test::WriteFile(In("notes.txt"), "x");
+  test::WriteTestPng(In("c.png"), 8, 8);
+  test::WriteTestPng(In("d.png"), 8, 8);
+  struct Case {
+    std::string name, args, stopper, says;
+  } cases[] = {
+      {"AllToOne", "-o all.pdf in/a.png in/bad.gif in/c.png in/d.png",
+       "in/bad.gif", "Load file: bad.gif failed!"},
+      {"OneToOne", "in/a.png in/notes.txt in/c.png in/d.png", "in/notes.txt",
+       "is unsurpported"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir_.File("r.jsonl"));
+    test::CommandResult r = Cli("--overwrite --report r.jsonl " + c.args);
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    const std::vector<test::Json> lines = ReadReport(dir_.File("r.jsonl"));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0]["source"].text, "in/a.png");
+    EXPECT_EQ(lines[0]["status"].text, "converted");
+    EXPECT_EQ(lines[1]["source"].text, c.stopper);
+    EXPECT_EQ(lines[1]["status"].text, "failed");
+    EXPECT_NE(lines[1]["message"].text.find(c.says), std::string::npos)
+        << lines[1]["message"].text;
+    for (size_t i : {2, 3}) {
+      EXPECT_EQ(lines[i]["status"].text, "failed");
+      EXPECT_EQ(lines[i]["message"].text, "the run ended before this source");
+    }
+  }
+}
+
 TEST_F(BatchCliTest, ShardsOfTheProgramFollowNamesNotOrder) {
   Texts names;
   for (int i = 0; i < 12; ++i) {
