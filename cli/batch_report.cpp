@@ -163,6 +163,14 @@ void ReportingUi::ReportSkipped(int row) {
   report_.Write(LineFor(row, "skipped"));
 }
 
+void ReportingUi::ReportLeftOut(int row, const std::string& why) {
+  ReportLine line;
+  line.source = Utf8(given_.at(static_cast<size_t>(row)));
+  line.status = "failed";
+  line.message = Utf8(why);
+  report_.Write(line);
+}
+
 void ReportingUi::Finish() {
   if (finished_) return;
   finished_ = true;

@@ -63,6 +63,8 @@ class ReportingUi : public BuildUi {
 
   // A row left out because its PDF exists.
   void ReportSkipped(int row);
+  // A row left out because its name is no file to convert.
+  void ReportLeftOut(int row, const std::string& why);
   // The rows the run did not reach, and in one PDF for all every row.
   // Call once after the run.
   void Finish();

@@ -380,6 +380,69 @@ TEST_F(BatchCliTest, ReportMatchesWhatWasWritten) {
   }
 }
 
+// A name in a list that is no file (gone since the list was made, or a
+// folder) fails alone: its line, written before the build, says why; the
+// others are converted, and the exit status says that not everything was.
+TEST_F(BatchCliTest, ListedNameThatIsNoFileFailsAlone) {
+  test::WriteTestPng(In("a.png"), 8, 8);
+  test::WriteTestPng(In("c.png"), 8, 8);
+  fs::create_directory(In("sub.png"));
+  test::WriteFile(dir_.File("list"),
+                  "in/a.png\nin/gone.png\nin/sub.png\nin/c.png\n");
+  test::WriteFile(dir_.File("bad-only"), "in/gone.png\n");
+  struct Case {
+    std::string name, args;
+    Texts made;
+    std::string pdf;  // one PDF for all
+    Texts statuses;
+  } cases[] = {
+      {"OutDir",
+       "--out-dir out --from-file list",
+       {"a.pdf", "c.pdf"},
+       "",
+       {"failed", "failed", "converted", "converted"}},
+      {"AllToOne",
+       "-o out/all.pdf --from-file list",
+       {"all.pdf"},
+       "out/all.pdf",
+       {"failed", "failed", "converted", "converted"}},
+      {"Shard",
+       "--out-dir out --shard 1/1 --from-file list",
+       {"a.pdf", "c.pdf"},
+       "",
+       {"failed", "failed", "converted", "converted"}},
+      {"NothingElse", "--out-dir out --from-file bad-only", {}, "", {"failed"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_.File("out"));
+    fs::create_directory(dir_.File("out"));
+    fs::remove(dir_.File("r.jsonl"));
+    test::CommandResult r = Cli("--quiet --report r.jsonl " + c.args);
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_EQ(test::ListDir(dir_.File("out")), c.made);
+    if (!c.pdf.empty()) {
+      EXPECT_EQ(test::ExaminePdf(dir_.File(c.pdf)).pages.size(), 2u);
+    }
+    EXPECT_NE(r.err.find("in/gone.png: no such file"), std::string::npos)
+        << r.err;
+    std::map<std::string, test::Json> by_source;
+    Texts statuses;
+    for (const test::Json& line : ReadReport(dir_.File("r.jsonl"))) {
+      by_source[line["source"].text] = line;
+      statuses.push_back(line["status"].text);
+    }
+    EXPECT_EQ(statuses, c.statuses);
+    EXPECT_EQ(by_source["in/gone.png"]["status"].text, "failed");
+    EXPECT_EQ(by_source["in/gone.png"]["message"].text, "no such file");
+    if (statuses.size() > 1) {
+      EXPECT_EQ(by_source["in/sub.png"]["message"].text,
+                "a folder, not an image file");
+      EXPECT_EQ(by_source["in/c.png"]["status"].text, "converted");
+    }
+  }
+}
+
 // A run that stops at a source: that source's line says why, the lines of
 // the sources after it say only that the run ended.
 TEST_F(BatchCliTest, StoppedRunLeavesLaterLinesWithoutTheFailure) {
