@@ -380,6 +380,39 @@ TEST_F(BatchCliTest, ReportMatchesWhatWasWritten) {
   }
 }
 
+// A report's pages are what the build made, whatever text the document
+// carries: a title or base URL that reads like a page tree changes nothing.
+TEST_F(BatchCliTest, ReportedPagesComeFromTheBuild) {
+  test::WriteTestPng(In("one.png"), 8, 8);
+  test::WriteTestTiff(In("two.tif"), {{20, 10}, {30, 10}});
+  const std::string tree = "'/Type /Pages /Kids [3 0 R] /Count 77 '";
+  struct Case {
+    std::string name, args;
+  } cases[] = {
+      {"Plain", ""},
+      {"Title", "--title " + tree},
+      {"BaseUrl", "--base-url " + tree},
+      {"Both", "--title " + tree + " --base-url " + tree},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir_.File("r.jsonl"));
+    test::CommandResult r = Cli("--overwrite --report r.jsonl " + c.args +
+                                " in/one.png in/two.tif");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const std::vector<test::Json> lines = ReadReport(dir_.File("r.jsonl"));
+    ASSERT_EQ(lines.size(), 2u);
+    for (const test::Json& line : lines) {
+      EXPECT_EQ(line["status"].text, "converted");
+      EXPECT_EQ(
+          line["pages"].number,
+          double(test::ExaminePdf(dir_.File(line["target"].text)).pages.size()))
+          << line["target"].text;
+    }
+    EXPECT_EQ(lines[1]["pages"].number, 2);
+  }
+}
+
 // A name in a list that is no file (gone since the list was made, or a
 // folder) fails alone: its line, written before the build, says why; the
 // others are converted, and the exit status says that not everything was.

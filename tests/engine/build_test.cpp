@@ -563,6 +563,95 @@ TEST_F(BuildTest, EncryptionFollowsLevel) {
   }
 }
 
+// Each document the build completes is reported with the pages it holds,
+// as a reader counts them: the build's own count, empty pages included.
+TEST_F(BuildTest, ReportsThePagesOfEachDocumentWritten) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, void (*)(const std::string&)>> rows;
+    MultipagePages pages;
+    bool all_to_one;
+    std::vector<bool> answers;  // to "Do you want to continue?"
+    std::vector<std::pair<std::string, int>> written;
+  } cases[] = {
+      {"Jpeg",
+       {{"a.jpg", Jpeg}},
+       MultipagePages::all,
+       false,
+       {},
+       {{"a.pdf", 1}}},
+      {"TiffAll",
+       {{"t.tif", Tiff3}},
+       MultipagePages::all,
+       false,
+       {},
+       {{"t.pdf", 3}}},
+      {"TiffLast",
+       {{"t.tif", Tiff3}},
+       MultipagePages::last,
+       false,
+       {},
+       {{"t.pdf", 1}}},
+      {"TiffUnreadablePage",
+       {{"t.tif", Tiff5ThirdGarbled}},
+       MultipagePages::all,
+       false,
+       {},
+       {{"t.pdf", 2}}},
+      {"Damaged",
+       {{"b.png", Damaged}, {"c.png", Png}},
+       MultipagePages::all,
+       false,
+       {},
+       {{"b.pdf", 1}, {"c.pdf", 1}}},
+      {"AllToOne",
+       {{"a.jpg", Jpeg}, {"t.tif", Tiff3}, {"c.png", Png}},
+       MultipagePages::all,
+       true,
+       {},
+       {{"album.pdf", 5}}},
+      {"AllToOneStopped",
+       {{"a.jpg", Jpeg}, {"b.png", Damaged}, {"c.png", Png}},
+       MultipagePages::all,
+       true,
+       {false},
+       {{"album.pdf", 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    MemorySourceList list(dir.path());
+    for (const auto& [name, make] : c.rows) {
+      make(dir.File(name));
+      list.AddRow(name);
+    }
+    ConversionSettings settings;
+    settings.multipage_pages = c.pages;
+    if (c.all_to_one) {
+      settings.build_type = BuildType::all_to_one;
+      settings.all_to_one_file_name = "album";
+      settings.all_to_one_folder = dir.path();
+    }
+    ScriptedUi ui;
+    ui.yes_no.assign(c.answers.begin(), c.answers.end());
+    RunBuild({settings, list, ui});
+    std::vector<std::pair<std::string, int>> written;
+    for (const auto& e : ui.Of(Kind::document_written)) {
+      written.emplace_back(BaseName(e.text), e.a);
+      const size_t read = readers_ ? ExaminePdf(e.text).pages.size()
+                                   : test::PageSizesInFile(e.text).size();
+      EXPECT_EQ(size_t(e.a), read) << e.text;
+    }
+    EXPECT_EQ(written, c.written);
+  }
+  // A document abandoned at the overwrite question is not written.
+  Row("a.jpg", Jpeg);
+  test::WriteFile(Pdf("a.pdf"), "kept");
+  ui_.yes_no_cancel = {Answer::cancel};
+  Run();
+  EXPECT_TRUE(ui_.Of(Kind::document_written).empty());
+}
+
 TEST_F(BuildTest, AllToOnePagesInRowOrder) {
   Row("a.jpg", Jpeg);
   Row("b.tif", Tiff2);
