@@ -196,7 +196,7 @@ pdf::PdfPtr StartDocument(const BuildContext& ctx, std::string& target,
   };
   if (refused()) return nullptr;
   std::optional<std::string> settled =
-      SettleExistingTarget(ctx.settings, ctx.ui, target);
+      SettleExistingTarget(ctx.settings, ctx.ui, target, ctx.run_targets);
   if (!settled) return nullptr;
   const bool renamed = *settled != target;
   target = *settled;
@@ -214,7 +214,7 @@ pdf::PdfPtr StartDocument(const BuildContext& ctx, std::string& target,
 bool BuildOneToOne(const BuildContext& ctx, int row) {
   const ConversionSettings& s = ctx.settings;
   BuildUi& ui = ctx.ui;
-  std::string source, target;
+  std::string source, target, natural;
   pdf::PdfPtr doc;
   bool load_failed = false;
   std::string failed_text;
@@ -222,7 +222,7 @@ bool BuildOneToOne(const BuildContext& ctx, int row) {
   try {
     source = SourcePath(ctx.list, row);
     const std::string type = ImageType(FileExtension(BaseName(source)));
-    target = OneToOneTarget(s, source);
+    target = natural = OneToOneTarget(s, source);
     doc = StartDocument(ctx, target, "Create PDF file failed.");
     if (!doc) return false;
     PdfDocumentParams params(doc.get());
@@ -247,6 +247,7 @@ bool BuildOneToOne(const BuildContext& ctx, int row) {
     return false;
   }
   pdf::PDF_delete(doc);
+  if (ctx.run_targets) ctx.run_targets->Written(target, target != natural);
   ui.ReportDocumentWritten(target, pages);
   if (load_failed) {
     ui.ShowMessage(failed_text, "Load Image File", Icon::error);
@@ -372,6 +373,8 @@ RunOutcome RunSteps(const BuildContext& ctx) {
   if (s.build_type == BuildType::all_to_one) {
     result = BuildAllToOne(ctx, &converted);
   } else {
+    RunTargets targets(s, list);
+    const BuildContext row_ctx{s, list, ui, &targets};
     for (int row = 0; row < list.ItemCount(); ++row) {
       if (!list.IsItemChecked(row)) continue;
       const std::string name = list.ItemFileName(row);
@@ -384,7 +387,7 @@ RunOutcome RunSteps(const BuildContext& ctx) {
         }
         continue;
       }
-      bool ok = BuildOneToOne(ctx, row);
+      bool ok = BuildOneToOne(row_ctx, row);
       result = ok;
       ui.ReportCurrentFile(SourcePath(list, row));
       if (ok) ++converted;

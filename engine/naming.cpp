@@ -1,5 +1,11 @@
 #include "engine/naming.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "pdf/image/image_types.h"
+#include "platform/native_path.h"
+
 namespace qb {
 
 std::string AsciiLower(std::string s) {
@@ -57,10 +63,38 @@ std::string WithPdfExtension(const std::string& path) {
   return path.substr(0, dot) + ".pdf";
 }
 
+RunTargets::RunTargets(const ConversionSettings& settings,
+                       const SourceList& list) {
+  std::vector<std::string> keys;
+  for (int row = 0; row < list.ItemCount(); ++row) {
+    if (!list.IsItemChecked(row) ||
+        !pdf::ImageTypeOfExtension(FileExtension(list.ItemFileName(row))))
+      continue;
+    keys.push_back(
+        FileNameKey(OneToOneTarget(settings, SourcePath(list, row))));
+  }
+  std::sort(keys.begin(), keys.end());
+  for (size_t i = 1; i < keys.size(); ++i)
+    if (keys[i] == keys[i - 1]) shared_.insert(keys[i]);
+}
+
+void RunTargets::Written(const std::string& target, bool renamed) {
+  std::string key = FileNameKey(target);
+  if (renamed || shared_.count(key)) written_.insert(std::move(key));
+}
+
+bool RunTargets::WrittenBefore(const std::string& target) const {
+  return written_.count(FileNameKey(target)) != 0;
+}
+
 std::optional<std::string> SettleExistingTarget(
-    const ConversionSettings& settings, BuildUi& ui, std::string target) {
-  if (!settings.ask_when_target_exists) return target;
-  while (NameTaken(target)) {
+    const ConversionSettings& settings, BuildUi& ui, std::string target,
+    const RunTargets* run) {
+  const auto taken = [&](const std::string& t) {
+    if (run && run->WrittenBefore(t)) return true;
+    return settings.ask_when_target_exists && NameTaken(t);
+  };
+  while (taken(target)) {
     const std::string question =
         BaseName(target) + " already exist, Overwrite it?";
     for (;;) {

@@ -4,6 +4,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <ostream>
 
@@ -401,6 +402,101 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CancelCase>& info) {
       return std::string(info.param.name);
     });
+
+// Two rows of one run that give one PDF name: the second never replaces
+// the PDF the first has just made unasked, even with asking off; a PDF
+// from before the run is still replaced as the setting says.
+TEST_F(BuildTest, RowsSharingTheirTargetAreAskedAbout) {
+  using Names = std::deque<std::optional<std::string>>;
+  struct Case {
+    const char* name;
+    Texts rows;
+    bool ask;
+    std::deque<Answer> answers;
+    Names new_names;
+    Texts asked;  // the base names asked about
+    std::vector<std::pair<std::string, Sizes>> pdfs;
+  } cases[] = {
+      {"Cancel",
+       {"a.jpg", "a.png"},
+       false,
+       {Answer::cancel},
+       {},
+       {"a.pdf"},
+       {{"a.pdf", {{60, 40}}}}},
+      {"Yes",
+       {"a.jpg", "a.png"},
+       false,
+       {Answer::yes},
+       {},
+       {"a.pdf"},
+       {{"a.pdf", {{30, 20}}}}},
+      {"NewName",
+       {"a.jpg", "a.png"},
+       false,
+       {Answer::no},
+       Names{"b.x"},
+       {"a.pdf"},
+       {{"a.pdf", {{60, 40}}}, {"b.pdf", {{30, 20}}}}},
+      // The name the user chose is one a later row gives too.
+      {"NewNameMet",
+       {"a.jpg", "a.png", "b.png"},
+       false,
+       {Answer::no, Answer::cancel},
+       Names{"b"},
+       {"a.pdf", "b.pdf"},
+       {{"a.pdf", {{60, 40}}}, {"b.pdf", {{30, 20}}}}},
+      {"DottedNames",
+       {"scan.v1.jpg", "scan.v2.png"},
+       false,
+       {Answer::cancel},
+       {},
+       {"scan.pdf"},
+       {{"scan.pdf", {{60, 40}}}}},
+      {"AskingOn",
+       {"a.jpg", "a.png"},
+       true,
+       {Answer::cancel},
+       {},
+       {"a.pdf"},
+       {{"a.pdf", {{60, 40}}}}},
+      {"NoClash",
+       {"a.jpg", "b.png"},
+       false,
+       {},
+       {},
+       {},
+       {{"a.pdf", {{60, 40}}}, {"b.pdf", {{30, 20}}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    MemorySourceList list(dir.path());
+    for (const std::string& row : c.rows) {
+      (FileExtension(row) == "jpg" ? Jpeg : Png)(dir.File(row));
+      list.AddRow(row);
+    }
+    ConversionSettings settings;
+    settings.ask_when_target_exists = c.ask;
+    ScriptedUi ui;
+    ui.yes_no_cancel = c.answers;
+    for (const auto& name : c.new_names)
+      ui.new_names.push_back(dir.File(*name));
+    RunBuild({settings, list, ui});
+    Texts asked;
+    for (const auto& e : ui.Of(Kind::yes_no_cancel))
+      asked.push_back(e.text.substr(0, e.text.find(' ')));
+    EXPECT_EQ(asked, c.asked);
+    for (const auto& [pdf, sizes] : c.pdfs) ExpectPages(dir.File(pdf), sizes);
+  }
+  // A PDF from an earlier run is replaced unasked with asking off.
+  Row("a.jpg", Jpeg);
+  test::WriteFile(Pdf("a.pdf"), "old");
+  settings_.ask_when_target_exists = false;
+  EXPECT_TRUE(Run().finished);
+  EXPECT_TRUE(ui_.Of(Kind::yes_no_cancel).empty());
+  ExpectPages(Pdf("a.pdf"), {{60, 40}});
+}
 
 TEST_F(BuildTest, FailedLoadReplacesTargetOnlyWhenComplete) {
   // The existing target is replaced by the finished document (its empty
