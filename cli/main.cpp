@@ -60,26 +60,41 @@ void SayNameLost(const std::string& name) {
 using SourceAt = std::function<std::pair<std::string, std::string>(size_t)>;
 
 // The first two of `count` sources whose PDFs would have one name: the text
-// that says so. The names are sorted, not mapped, to keep a whole list's in
-// little memory.
+// that says so. Only a hash of each target is held and sorted, to keep a
+// whole list's check in little memory; targets of equal hashes are then
+// compared in full.
 std::string FindTargetClash(const qb::ConversionSettings& settings,
                             size_t count, const SourceAt& source_at) {
-  std::vector<std::pair<std::string, size_t>> keys;
-  for (size_t i = 0; i < count; ++i) {
+  const auto key_of = [&](size_t i) -> std::optional<std::string> {
     const std::string source = source_at(i).second;
     if (source.empty() ||
         !qb::cli::IsBuiltType(qb::FileExtension(qb::BaseName(source))))
-      continue;
-    keys.emplace_back(qb::FileNameKey(qb::OneToOneTarget(settings, source)), i);
-  }
-  std::sort(keys.begin(), keys.end());
+      return std::nullopt;
+    return qb::FileNameKey(qb::OneToOneTarget(settings, source));
+  };
+  std::vector<std::pair<uint64_t, size_t>> hashes;
+  for (size_t i = 0; i < count; ++i)
+    if (const std::optional<std::string> key = key_of(i))
+      hashes.emplace_back(qb::cli::ShardHash(*key), i);
+  std::sort(hashes.begin(), hashes.end());
   // Of the clashes, the one whose later source comes first.
   size_t first = count, second = count;
-  for (size_t k = 1; k < keys.size(); ++k) {
-    if (keys[k].first == keys[k - 1].first && keys[k].second < second &&
-        (k < 2 || keys[k - 2].first != keys[k].first)) {
-      first = keys[k - 1].second;
-      second = keys[k].second;
+  for (size_t start = 0, end; start < hashes.size(); start = end) {
+    for (end = start + 1;
+         end < hashes.size() && hashes[end].first == hashes[start].first;
+         ++end) {
+    }
+    if (end - start < 2) continue;
+    std::vector<std::pair<std::string, size_t>> keys;
+    for (size_t k = start; k < end; ++k)
+      keys.emplace_back(*key_of(hashes[k].second), hashes[k].second);
+    std::sort(keys.begin(), keys.end());
+    for (size_t k = 1; k < keys.size(); ++k) {
+      if (keys[k].first == keys[k - 1].first && keys[k].second < second &&
+          (k < 2 || keys[k - 2].first != keys[k].first)) {
+        first = keys[k - 1].second;
+        second = keys[k].second;
+      }
     }
   }
   if (second == count) return std::string();
@@ -91,7 +106,12 @@ std::string FindTargetClash(const qb::ConversionSettings& settings,
 // A source named as given, as the full path its target is formed from.
 fs::path FullPath(const std::string& given) {
   std::error_code ec;
-  return fs::absolute(qb::FsPath(given), ec).lexically_normal();
+  // The current folder is asked for once: a list may hold many names.
+  static const fs::path current = fs::current_path(ec);
+  const fs::path path = qb::FsPath(given);
+  if (path.is_relative() && !path.has_root_name() && !current.empty())
+    return (current / path).lexically_normal();
+  return fs::absolute(path, ec).lexically_normal();
 }
 
 // Two sources that would write one PDF are refused before anything is
