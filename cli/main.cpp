@@ -98,9 +98,11 @@ std::string FindTargetClash(const qb::ConversionSettings& settings,
     }
   }
   if (second == count) return std::string();
+  // The target as the names were given, in the system's separators.
   const std::string label = source_at(second).first;
+  const std::string named = qb::PathText(qb::FsPath(label).make_preferred());
   return source_at(first).first + " and " + label +
-         " would both be written to " + qb::OneToOneTarget(settings, label);
+         " would both be written to " + qb::OneToOneTarget(settings, named);
 }
 
 // A source named as given, as the full path its target is formed from.
