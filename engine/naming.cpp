@@ -1,6 +1,7 @@
 #include "engine/naming.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "pdf/image/image_types.h"
@@ -65,22 +66,27 @@ std::string WithPdfExtension(const std::string& path) {
 
 RunTargets::RunTargets(const ConversionSettings& settings,
                        const SourceList& list) {
-  std::vector<std::string> keys;
+  std::vector<size_t> hashes;
   for (int row = 0; row < list.ItemCount(); ++row) {
     if (!list.IsItemChecked(row) ||
         !pdf::ImageTypeOfExtension(FileExtension(list.ItemFileName(row))))
       continue;
-    keys.push_back(
-        FileNameKey(OneToOneTarget(settings, SourcePath(list, row))));
+    hashes.push_back(std::hash<std::string>()(
+        FileNameKey(OneToOneTarget(settings, SourcePath(list, row)))));
   }
-  std::sort(keys.begin(), keys.end());
-  for (size_t i = 1; i < keys.size(); ++i)
-    if (keys[i] == keys[i - 1]) shared_.insert(keys[i]);
+  std::sort(hashes.begin(), hashes.end());
+  // Two names of one hash that differ only make a name kept needlessly.
+  for (size_t i = 1; i < hashes.size(); ++i)
+    if (hashes[i] == hashes[i - 1] &&
+        (shared_.empty() || shared_.back() != hashes[i]))
+      shared_.push_back(hashes[i]);
 }
 
 void RunTargets::Written(const std::string& target, bool renamed) {
   std::string key = FileNameKey(target);
-  if (renamed || shared_.count(key)) written_.insert(std::move(key));
+  if (renamed || std::binary_search(shared_.begin(), shared_.end(),
+                                    std::hash<std::string>()(key)))
+    written_.insert(std::move(key));
 }
 
 bool RunTargets::WrittenBefore(const std::string& target) const {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/build_ui.h"
 #include "pdf/pdflib.h"
@@ -48,9 +49,10 @@ class RunTargets {
   bool WrittenBefore(const std::string& target) const;
 
  private:
-  // Only the shared names are kept, so a long run without clashes holds
-  // nothing.
-  std::set<std::string> shared_;
+  // The hashes of the shared names, sorted: a long list costs a word per
+  // name while it is looked at and nothing after; the names themselves
+  // are kept only once written.
+  std::vector<size_t> shared_;
   std::set<std::string> written_;
 };
 
