@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pdf/image/image_types.h"
 #include "platform/terminal.h"
 
 namespace qb::cli {
@@ -87,7 +88,11 @@ bool InShard(const std::string& path, const Shard& shard) {
 std::vector<std::string> SplitList(const std::string& bytes, bool nul) {
   const char end = nul ? '\0' : '\n';
   std::vector<std::string> names;
-  size_t start = 0;
+  // Editors on Windows open a UTF-8 text with a byte-order mark, which is
+  // no part of the first name.
+  const std::string bom = "\xEF\xBB\xBF";
+  size_t start =
+      !nul && bytes.compare(0, bom.size(), bom) == 0 ? bom.size() : 0;
   while (start < bytes.size()) {
     size_t stop = bytes.find(end, start);
     if (stop == std::string::npos) stop = bytes.size();
@@ -124,8 +129,16 @@ std::string ReadList(const std::string& path, bool nul,
 }
 
 bool IsBuiltType(const std::string& extension) {
-  return extension == "jpg" || extension == "bmp" || extension == "gif" ||
-         extension == "tif" || extension == "png";
+  return pdf::ImageTypeOfExtension(extension) != nullptr;
+}
+
+std::string NotBuiltTypeText() {
+  std::string text = "not a ";
+  for (int i = 0; i < pdf::kImageTypeCount; ++i) {
+    if (i > 0) text += i + 1 == pdf::kImageTypeCount ? " or " : ", ";
+    text += pdf::kImageTypes[i].extension;
+  }
+  return text + " file";
 }
 
 std::string JsonString(const std::string& text) {

@@ -25,8 +25,9 @@ uint64_t ShardHash(const std::string& path);
 // The hash's upper 32 bits modulo N give the shard, counted from 0.
 bool InShard(const std::string& path, const Shard& shard);
 
-// The names of a list, one per line (a line's closing "\r" dropped, blank
-// lines ignored) or NUL-separated (empty names ignored), taken byte for byte.
+// The names of a list, one per line (a leading UTF-8 byte-order mark and a
+// line's closing "\r" dropped, blank lines ignored) or NUL-separated (empty
+// names ignored), taken byte for byte.
 std::vector<std::string> SplitList(const std::string& bytes, bool nul);
 // The list read from the file, or from standard input for "-"; an error
 // text when it cannot be read.
@@ -35,6 +36,8 @@ std::string ReadList(const std::string& path, bool nul,
 
 // The extensions a one-to-one run builds.
 bool IsBuiltType(const std::string& extension);
+// What a report says of a source of another type.
+std::string NotBuiltTypeText();
 
 // `text`, UTF-8, as a JSON string, quotes included. A byte that is not part
 // of a well-formed UTF-8 character is written as \u00XX, its Latin-1

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "cli/batch.h"
 #include "engine/build.h"
@@ -16,8 +15,6 @@ namespace qb::cli {
 namespace {
 
 constexpr size_t kLineBuffer = 1 << 16;
-// Enough for the page tree of some hundred thousand pages.
-constexpr uint64_t kTreeWindow = 1 << 20;
 
 // The program's 8-bit text (the ANSI code page on Windows) as UTF-8.
 std::string Utf8(const std::string& text) { return FsPath(text).u8string(); }
@@ -45,33 +42,6 @@ std::string ReportJson(const ReportLine& line) {
          ",\"seconds\":" + Milliseconds(line.milliseconds) +
          ",\"status\":" + JsonString(line.status) +
          ",\"message\":" + JsonString(line.message) + "}";
-}
-
-std::optional<int> WrittenPageCount(const std::string& path) {
-  std::error_code ec;
-  const uint64_t size = fs::file_size(FsPath(path), ec);
-  if (ec) return std::nullopt;
-  const uint64_t window = size < kTreeWindow ? size : kTreeWindow;
-  std::ifstream in(FsPath(path), std::ios::binary);
-  std::string tail(static_cast<size_t>(window), '\0');
-  if (!in.seekg(static_cast<std::streamoff>(size - window)) ||
-      !in.read(tail.data(), static_cast<std::streamsize>(window)))
-    return std::nullopt;
-  const size_t tree = tail.rfind("/Type /Pages /Kids [");
-  if (tree == std::string::npos) return std::nullopt;
-  const std::string count_key = "] /Count ";
-  size_t at = tail.find(count_key, tree);
-  if (at == std::string::npos) return std::nullopt;
-  at += count_key.size();
-  int pages = 0;
-  bool any = false;
-  for (; at < tail.size() && tail[at] >= '0' && tail[at] <= '9'; ++at) {
-    if (pages > 100000000) return std::nullopt;
-    pages = pages * 10 + (tail[at] - '0');
-    any = true;
-  }
-  if (!any) return std::nullopt;
-  return pages;
 }
 
 std::string ReportFile::Open(const std::string& path) {
@@ -130,7 +100,7 @@ ReportLine ReportingUi::LineFor(int row, const std::string& status) {
     line.target = OneToOneTarget(settings_, source);
   line.status = status;
   if (status == "converted") {
-    line.pages = WrittenPageCount(line.target);
+    line.pages = written_pages_;
     std::error_code ec;
     const uint64_t bytes = fs::file_size(FsPath(line.target), ec);
     line.bytes = ec ? std::nullopt : std::optional<uint64_t>(bytes);
@@ -141,8 +111,7 @@ ReportLine ReportingUi::LineFor(int row, const std::string& status) {
                             Clock::now() - row_start_)
                             .count();
     line.message = Utf8(notes_);
-    if (line.message.empty() && !built)
-      line.message = "not a jpg, bmp, gif, tif or png file";
+    if (line.message.empty() && !built) line.message = NotBuiltTypeText();
   }
   return line;
 }
@@ -157,6 +126,7 @@ void ReportingUi::EndRow() {
   ++row_;
   AdvanceToChecked();
   notes_.clear();
+  written_pages_.reset();
   row_start_ = Clock::now();
 }
 
@@ -164,13 +134,19 @@ void ReportingUi::ReportSkipped(int row) {
   report_.Write(LineFor(row, "skipped"));
 }
 
+void ReportingUi::ReportLeftOut(int row, const std::string& why) {
+  ReportLine line;
+  line.source = Utf8(given_.at(static_cast<size_t>(row)));
+  line.status = "failed";
+  line.message = Utf8(why);
+  report_.Write(line);
+}
+
 void ReportingUi::Finish() {
   if (finished_) return;
   finished_ = true;
-  std::error_code ec;
   const bool document_written =
-      AllToOne() && document_failure_.empty() &&
-      fs::is_regular_file(FsPath(AllToOneTarget(settings_)), ec);
+      AllToOne() && document_failure_.empty() && document_written_;
   for (auto& [row, line] : held_) {
     if (list_.row(row).state == kBuildOk && document_written) {
       line.status = "converted";
@@ -183,9 +159,17 @@ void ReportingUi::Finish() {
     report_.Write(line);
   }
   held_.clear();
-  if (notes_.empty()) notes_ = "the run ended before this source";
-  for (AdvanceToChecked(); row_ < list_.ItemCount(); ++row_, AdvanceToChecked())
+  // The row the run stopped at keeps what was said about it; the rows after
+  // it were never begun, so nothing said in the run is theirs but what
+  // failed the whole document.
+  std::string ended = "the run ended before this source";
+  if (!document_failure_.empty()) ended += "\n" + document_failure_;
+  if (notes_.empty()) notes_ = ended;
+  for (AdvanceToChecked(); row_ < list_.ItemCount();
+       ++row_, AdvanceToChecked()) {
     report_.Write(LineFor(row_, "failed"));
+    notes_ = ended;
+  }
 }
 
 void ReportingUi::ShowMessage(const std::string& text,
@@ -248,6 +232,12 @@ void ReportingUi::ReportBuildEnd() { inner_.ReportBuildEnd(); }
 
 void ReportingUi::ReportConvertedCount(int converted) {
   inner_.ReportConvertedCount(converted);
+}
+
+void ReportingUi::ReportDocumentWritten(const std::string& target, int pages) {
+  written_pages_ = pages;
+  document_written_ = true;
+  inner_.ReportDocumentWritten(target, pages);
 }
 
 }  // namespace qb::cli

@@ -30,10 +30,6 @@ struct ReportLine {
 // One line of JSON, without its line end.
 std::string ReportJson(const ReportLine& line);
 
-// The pages of a PDF this program wrote, read from its page tree, which
-// is written after the pages; nothing when it is not found.
-std::optional<int> WrittenPageCount(const std::string& path);
-
 class ReportFile {
  public:
   // Appends, so a rerun and parallel jobs may share one report; "-" is
@@ -63,6 +59,8 @@ class ReportingUi : public BuildUi {
 
   // A row left out because its PDF exists.
   void ReportSkipped(int row);
+  // A row left out because its name is no file to convert.
+  void ReportLeftOut(int row, const std::string& why);
   // The rows the run did not reach, and in one PDF for all every row.
   // Call once after the run.
   void Finish();
@@ -80,6 +78,7 @@ class ReportingUi : public BuildUi {
   void ReportFileProgress(int percent) override;
   void ReportBuildEnd() override;
   void ReportConvertedCount(int converted) override;
+  void ReportDocumentWritten(const std::string& target, int pages) override;
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -105,6 +104,10 @@ class ReportingUi : public BuildUi {
   // failed it.
   std::vector<std::pair<int, ReportLine>> held_;
   std::string document_failure_;
+  // The pages of the last document the build completed, as it says; one
+  // PDF per image completes its document before the source ends.
+  std::optional<int> written_pages_;
+  bool document_written_ = false;
   bool finished_ = false;
 };
 

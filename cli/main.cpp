@@ -59,32 +59,77 @@ void SayNameLost(const std::string& name) {
 // A source: the label it is named by, and its path.
 using SourceAt = std::function<std::pair<std::string, std::string>(size_t)>;
 
-// In --out-dir, the first two of `count` sources whose PDFs would have one
-// name: the text that says so, before anything is written. The names are
-// sorted, not mapped, to keep a whole list's in little memory.
+// The first two of `count` sources whose PDFs would have one name: the text
+// that says so. Only a hash of each target is held and sorted, to keep a
+// whole list's check in little memory; targets of equal hashes are then
+// compared in full.
 std::string FindTargetClash(const qb::ConversionSettings& settings,
                             size_t count, const SourceAt& source_at) {
-  std::vector<std::pair<std::string, size_t>> keys;
-  for (size_t i = 0; i < count; ++i) {
+  const auto key_of = [&](size_t i) -> std::optional<std::string> {
     const std::string source = source_at(i).second;
-    if (!qb::cli::IsBuiltType(qb::FileExtension(qb::BaseName(source))))
-      continue;
-    keys.emplace_back(qb::FileNameKey(qb::OneToOneTarget(settings, source)), i);
-  }
-  std::sort(keys.begin(), keys.end());
+    if (source.empty() ||
+        !qb::cli::IsBuiltType(qb::FileExtension(qb::BaseName(source))))
+      return std::nullopt;
+    return qb::FileNameKey(qb::OneToOneTarget(settings, source));
+  };
+  std::vector<std::pair<uint64_t, size_t>> hashes;
+  for (size_t i = 0; i < count; ++i)
+    if (const std::optional<std::string> key = key_of(i))
+      hashes.emplace_back(qb::cli::ShardHash(*key), i);
+  std::sort(hashes.begin(), hashes.end());
   // Of the clashes, the one whose later source comes first.
   size_t first = count, second = count;
-  for (size_t k = 1; k < keys.size(); ++k) {
-    if (keys[k].first == keys[k - 1].first && keys[k].second < second &&
-        (k < 2 || keys[k - 2].first != keys[k].first)) {
-      first = keys[k - 1].second;
-      second = keys[k].second;
+  for (size_t start = 0, end; start < hashes.size(); start = end) {
+    for (end = start + 1;
+         end < hashes.size() && hashes[end].first == hashes[start].first;
+         ++end) {
+    }
+    if (end - start < 2) continue;
+    std::vector<std::pair<std::string, size_t>> keys;
+    for (size_t k = start; k < end; ++k)
+      keys.emplace_back(*key_of(hashes[k].second), hashes[k].second);
+    std::sort(keys.begin(), keys.end());
+    for (size_t k = 1; k < keys.size(); ++k) {
+      if (keys[k].first == keys[k - 1].first && keys[k].second < second &&
+          (k < 2 || keys[k - 2].first != keys[k].first)) {
+        first = keys[k - 1].second;
+        second = keys[k].second;
+      }
     }
   }
   if (second == count) return std::string();
-  const auto [label, source] = source_at(second);
+  // The target as the names were given, in the system's separators.
+  const std::string label = source_at(second).first;
+  const std::string named = qb::PathText(qb::FsPath(label).make_preferred());
   return source_at(first).first + " and " + label +
-         " would both be written to " + qb::OneToOneTarget(settings, source);
+         " would both be written to " + qb::OneToOneTarget(settings, named);
+}
+
+// A source named as given, as the full path its target is formed from.
+fs::path FullPath(const std::string& given) {
+  std::error_code ec;
+  // The current folder is asked for once: a list may hold many names.
+  static const fs::path current = fs::current_path(ec);
+  const fs::path path = qb::FsPath(given);
+  if (path.is_relative() && !path.has_root_name() && !current.empty())
+    return (current / path).lexically_normal();
+  return fs::absolute(path, ec).lexically_normal();
+}
+
+// Two sources that would write one PDF are refused before anything is
+// written, whatever the images' folders, an --out-dir, a list or a shard:
+// the second PDF would silently replace the first, or --skip-existing
+// would take one image's PDF for the other's. A shard sees only its own
+// sources, so all names are looked at, as given, before the split, and
+// every shard of a list refuses alike.
+std::string FindClash(const qb::ConversionSettings& settings,
+                      const std::vector<std::string>& names) {
+  if (settings.build_type != qb::BuildType::one_to_one) return std::string();
+  return FindTargetClash(settings, names.size(), [&](size_t i) {
+    return std::make_pair(names[i], names[i].empty()
+                                        ? names[i]
+                                        : qb::PathText(FullPath(names[i])));
+  });
 }
 
 bool IntoOutDir(const qb::ConversionSettings& settings) {
@@ -92,51 +137,52 @@ bool IntoOutDir(const qb::ConversionSettings& settings) {
          settings.one_to_one_location == qb::OutputLocation::custom_folder;
 }
 
-// A shard sees only its own sources, so clashes with the others' are
-// looked for among all names, as given, before the split.
-std::string FindClashBeforeShard(const qb::cli::CliOptions& options,
-                                 const qb::ConversionSettings& settings,
-                                 const std::vector<std::string>& names) {
-  if (!options.shard || !IntoOutDir(settings)) return std::string();
-  return FindTargetClash(settings, names.size(), [&](size_t i) {
-    return std::make_pair(names[i],
-                          std::string(1, qb::kPathSeparator) +
-                              qb::PathText(qb::FsPath(names[i]).filename()));
-  });
-}
-
 bool InShard(const qb::cli::CliOptions& options, const std::string& name) {
   return !options.shard || qb::cli::InShard(name, *options.shard);
 }
 
+// Why a listed name is no file to convert; empty for a file.
+std::string NotAFile(const std::string& name) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(qb::FsPath(name), ec);
+  if (fs::is_directory(status)) return "a folder, not an image file";
+  if (fs::is_regular_file(status)) return std::string();
+  return fs::exists(status) ? "not a plain file" : "no such file";
+}
+
+// A row of the list that is not built, and why.
+struct LeftOut {
+  int row;
+  std::string why;
+};
+
 // A FOLDER among FILEs gives its images at its place, listed as a lone
 // FOLDER is.
 void AddFolderImages(const qb::cli::CliOptions& options,
-                     const std::string& folder, qb::MemorySourceList& list,
-                     std::vector<std::string>& given) {
+                     const std::string& folder,
+                     std::vector<std::string>& names) {
   std::vector<qb::FolderEntry> entries = qb::ListFolderEntries(folder);
   qb::ApplyTypeFilter(entries, options.types);
   qb::SortByName(entries, options.order);
-  if (list.ItemCount() == 0) list.SetFolder(folder);
   for (const qb::FolderEntry& e : entries) {
-    if (!e.exact_name) {
+    if (e.exact_name)
+      names.push_back(qb::WithSeparator(folder) + e.name);
+    else
       SayNameLost(e.name);
-      continue;
-    }
-    list.AddRowIn(folder, e.name);
-    given.push_back(qb::SourcePath(list, list.ItemCount() - 1));
   }
 }
 
 // Fills the list from the inputs: the images of one folder, or files (and
 // folders) from anywhere in the order given, each row with its own folder;
-// `given` gets each row's source as named. A shard keeps only its part. An
-// error text when they cannot be built.
+// `given` gets each row's source as named. A shard keeps only its part. A
+// name in a list that is no file becomes a row of `left_out`, so the rest
+// of a batch goes on. An error text when the list cannot be built.
 std::string FillList(const qb::cli::CliOptions& options,
                      const qb::ConversionSettings& settings,
                      const std::vector<std::string>& inputs,
                      qb::MemorySourceList& list,
-                     std::vector<std::string>& given) {
+                     std::vector<std::string>& given,
+                     std::vector<LeftOut>& left_out) {
   const bool from_list = !options.from_file.empty();
   if (!from_list && inputs.size() == 1 && IsFolder(inputs[0])) {
     std::vector<qb::FolderEntry> entries = qb::ListFolderEntries(inputs[0]);
@@ -147,10 +193,12 @@ std::string FillList(const qb::cli::CliOptions& options,
       std::fprintf(stderr, "quillbay: %s other files left out\n",
                    std::to_string(listed - entries.size()).c_str());
     }
+    // Names the program's paths cannot hold are never built.
     std::vector<std::string> names;
-    for (const qb::FolderEntry& e : entries) names.push_back(e.name);
-    if (std::string clash = FindClashBeforeShard(options, settings, names);
-        !clash.empty())
+    for (const qb::FolderEntry& e : entries)
+      names.push_back(e.exact_name ? qb::WithSeparator(inputs[0]) + e.name
+                                   : std::string());
+    if (std::string clash = FindClash(settings, names); !clash.empty())
       return clash;
     list.SetFolder(inputs[0]);
     for (const qb::FolderEntry& e : entries) {
@@ -164,42 +212,32 @@ std::string FillList(const qb::cli::CliOptions& options,
     }
     return std::string();
   }
-  if (std::string clash = FindClashBeforeShard(options, settings, inputs);
-      !clash.empty())
-    return clash;
+  std::vector<std::string> names;
   for (const std::string& input : inputs) {
-    if (IsFolder(input)) {
-      if (from_list) return "a folder in the list: " + input;
-      // A shard takes names, not a folder's share of them.
-      if (options.shard)
-        return "--shard takes FILEs or one FOLDER, not a folder among "
-               "FILEs: " +
-               input;
-      AddFolderImages(options, input, list, given);
+    if (from_list || !IsFolder(input)) {
+      names.push_back(input);
       continue;
     }
+    // A shard takes names, not a folder's share of them.
+    if (options.shard)
+      return "--shard takes FILEs or one FOLDER, not a folder among FILEs: " +
+             input;
+    AddFolderImages(options, input, names);
+  }
+  if (std::string clash = FindClash(settings, names); !clash.empty())
+    return clash;
+  for (const std::string& input : names) {
     if (!InShard(options, input)) continue;
-    std::error_code ec;
-    const fs::path path = qb::FsPath(input);
-    if (!fs::is_regular_file(path, ec)) return "no such file: " + input;
-    const fs::path full = fs::absolute(path, ec).lexically_normal();
+    const std::string why = NotAFile(input);
+    if (!why.empty() && !from_list) return why + ": " + input;
+    const fs::path full = FullPath(input);
     const std::string folder = qb::PathText(full.parent_path());
     if (list.ItemCount() == 0) list.SetFolder(folder);
     list.AddRowIn(folder, qb::PathText(full.filename()));
     given.push_back(input);
+    if (!why.empty()) left_out.push_back({list.ItemCount() - 1, why});
   }
   return std::string();
-}
-
-std::string FindTargetClash(const qb::ConversionSettings& settings,
-                            const qb::SourceList& list) {
-  std::vector<int> rows;
-  for (int row = 0; row < list.ItemCount(); ++row)
-    if (list.IsItemChecked(row)) rows.push_back(row);
-  return FindTargetClash(settings, rows.size(), [&](size_t i) {
-    const std::string source = qb::SourcePath(list, rows[i]);
-    return std::make_pair(source, source);
-  });
 }
 
 // --skip-existing: the rows whose PDF exists, taken out of the run.
@@ -207,7 +245,8 @@ std::vector<int> SkipExisting(const qb::ConversionSettings& settings,
                               qb::MemorySourceList& list) {
   std::vector<int> skipped;
   for (int row = 0; row < list.ItemCount(); ++row) {
-    if (!qb::cli::IsBuiltType(qb::FileExtension(list.ItemFileName(row))))
+    if (!list.IsItemChecked(row) ||
+        !qb::cli::IsBuiltType(qb::FileExtension(list.ItemFileName(row))))
       continue;
     std::error_code ec;
     const std::string target =
@@ -284,11 +323,11 @@ int Run(int argc, char** argv) {
     error = qb::cli::ReadList(options.from_file, options.nul_separated, inputs);
   qb::MemorySourceList list;
   std::vector<std::string> given;
-  if (error.empty()) error = FillList(options, settings, inputs, list, given);
+  std::vector<LeftOut> left_out;
+  if (error.empty())
+    error = FillList(options, settings, inputs, list, given, left_out);
   if (error.empty() && options.all_in_one && !inputs.empty())
     error = NameAfterFirst(inputs[0], settings);
-  if (error.empty() && IntoOutDir(settings))
-    error = FindTargetClash(settings, list);
   qb::cli::ReportFile report;
   if (error.empty() && !options.report.empty())
     error = report.Open(options.report);
@@ -312,6 +351,13 @@ int Run(int argc, char** argv) {
   qb::BuildUi& ui = reporting ? static_cast<qb::BuildUi&>(*reporting)
                               : static_cast<qb::BuildUi&>(console);
 
+  for (const LeftOut& l : left_out) {
+    list.SetItemChecked(l.row, false);
+    qb::WriteText(stderr, "quillbay: left out " +
+                              qb::cli::Printable(given[size_t(l.row)]) + ": " +
+                              l.why + "\n");
+    if (reporting) reporting->ReportLeftOut(l.row, l.why);
+  }
   if (options.skip_existing) {
     const std::vector<int> skipped = SkipExisting(settings, list);
     if (reporting)
@@ -320,13 +366,15 @@ int Run(int argc, char** argv) {
       std::fprintf(stderr, "quillbay: %zu skipped: their PDFs exist\n",
                    skipped.size());
   }
-  // A batch's share may be empty, or done already: nothing failed.
+  // A batch's share may be empty, or done already: nothing failed but the
+  // names left out.
+  const int failed = left_out.empty() ? 0 : 1;
   const bool batch =
       options.skip_existing || options.shard || !options.from_file.empty();
   if (batch && list.CheckedItemCount() == 0) {
     settings.ClearSecrets();
     if (!options.quiet) std::fputs("quillbay: nothing to build\n", stderr);
-    return report.ok() ? 0 : ReportFailed(options.report);
+    return report.ok() ? failed : ReportFailed(options.report);
   }
 
   if (IntoOutDir(settings) && !MakeOutDir(settings.one_to_one_folder)) {
@@ -345,7 +393,7 @@ int Run(int argc, char** argv) {
   settings.ClearSecrets();
   if (reporting) reporting->Finish();
   if (!report.ok()) return ReportFailed(options.report);
-  return outcome.finished ? 0 : 1;
+  return outcome.finished ? failed : 1;
 }
 
 }  // namespace

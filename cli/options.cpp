@@ -1,8 +1,10 @@
 #include "cli/options.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -10,6 +12,7 @@
 #include "engine/naming.h"
 #include "pdf/crypto/security.h"
 #include "platform/file_io.h"
+#include "platform/native_path.h"
 #include "settings/setting_rules.h"
 
 namespace fs = std::filesystem;
@@ -27,13 +30,12 @@ const char kUsageTemplate[] =
     "Turns @TYPES@ images into PDF: one PDF per image\n"
     "beside its source unless told otherwise. FILEs may come from several\n"
     "folders, and a FOLDER among them stands for its images; -o and\n"
-    "--all-in-one put them into one PDF in the order given.\n"
+    "--all-in-one put them into one PDF in the order given. Two images\n"
+    "that would give one PDF name (a.jpg and a.png) are refused.\n"
     "\n"
     "Output:\n"
     "  --out-dir DIR            one PDF per image, into DIR (made if "
-    "missing);\n"
-    "                           two images that would give one name are "
-    "refused\n"
+    "missing)\n"
     "  -o, --output PATH        all images into the one PDF PATH\n"
     "  --all-in-one             all images into one PDF beside the first FILE\n"
     "                           or FOLDER, named as its own PDF would be\n"
@@ -57,7 +59,8 @@ const char kUsageTemplate[] =
     "Security:\n"
     "  --security none|rc4-40|rc4-128|aes-256\n"
     "  --owner-password-file F  owner password: the first line of F\n"
-    "  --user-password-file F   open password: the first line of F\n"
+    "  --user-password-file F   open password: the first line of F (neither\n"
+    "                           may be empty)\n"
     "  --no-print --no-modify --no-copy --no-annots --no-assemble\n"
     "  --no-accessible --no-forms --no-hires-print\n"
     "                           (aes-256 always allows accessibility)\n"
@@ -176,16 +179,21 @@ bool IsWholeMm(const std::string& text) {
 }
 
 // The first line of the file without its line end or a leading UTF-8
-// byte-order mark (Notepad writes one); false when unreadable. Read
-// unbuffered into storage reserved up front, so no stream buffer or
-// outgrown string keeps a copy of the secret; a line past the length limit
-// is cut just beyond it, which is enough to refuse it.
-bool ReadPasswordFile(const std::string& path, std::string& out) {
+// byte-order mark (Notepad writes one); the reason, naming the file, when
+// it gives no password: a file named for a password that silently gave
+// none would leave the PDF unguarded. Read unbuffered into storage
+// reserved up front, so no stream buffer or outgrown string keeps a copy
+// of the secret; a line past the length limit is cut just beyond it,
+// which is enough to refuse it.
+std::string ReadPasswordFile(const std::string& path, std::string& out) {
+  WipeString(out);
+  std::error_code ec;
+  if (fs::is_directory(FsPath(path), ec))
+    return path + " is a folder, not a password file";
   std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
+  if (!f) return "cannot read " + path + ": " + std::strerror(errno);
   std::setvbuf(f, nullptr, _IONBF, 0);
   const size_t most = static_cast<size_t>(limits::kPassword) + 2;
-  WipeString(out);
   out.reserve(most);
   bool at_start = true;
   for (int c; out.size() < most && (c = std::fgetc(f)) != EOF && c != '\n';) {
@@ -195,9 +203,16 @@ bool ReadPasswordFile(const std::string& path, std::string& out) {
       if (out == "\xEF\xBB\xBF") out.clear();
     }
   }
+  const int read_error = std::ferror(f) ? errno : 0;
   std::fclose(f);
   if (!out.empty() && out.back() == '\r') out.pop_back();
-  return true;
+  if (read_error) {
+    WipeString(out);
+    return "cannot read " + path + ": " + std::strerror(read_error);
+  }
+  if (out.empty())
+    return "the first line of " + path + " is empty: it gives no password";
+  return std::string();
 }
 
 // The batch options among themselves and with the rest.
@@ -517,10 +532,16 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
   } else {
     // One password per file; the file stands for its confirmation too.
     SecurityChoice choice;
-    if (have_user_file && !ReadPasswordFile(user_file, choice.user))
-      fail("cannot read " + user_file);
-    if (have_owner_file && !ReadPasswordFile(owner_file, choice.owner))
-      fail("cannot read " + owner_file);
+    if (have_user_file) {
+      if (std::string why = ReadPasswordFile(user_file, choice.user);
+          !why.empty())
+        fail(why);
+    }
+    if (have_owner_file) {
+      if (std::string why = ReadPasswordFile(owner_file, choice.owner);
+          !why.empty())
+        fail(why);
+    }
     choice.level_index = static_cast<int>(s.security_level);
     choice.use_user = !choice.user.empty();
     // The owner password is what guards the permissions: always asked for.

@@ -84,15 +84,22 @@ std::string BookmarkFor(const ConversionSettings& s,
   return s.open_mode == kPageModeBookmarks ? BaseName(source) : std::string();
 }
 
-void BeginImagePage(PDF* doc, const ConversionSettings& s,
-                    DocumentParams& params, const std::string& type,
-                    std::string& bookmark) {
+// A document's parameters and the pages begun in it, each of which is
+// written, an empty one included: the count the build reports.
+struct PageRun {
+  DocumentParams& params;
+  int pages = 0;
+};
+
+void BeginImagePage(PDF* doc, const ConversionSettings& s, PageRun& run,
+                    const std::string& type, std::string& bookmark) {
   BeginPage(doc, s);
+  ++run.pages;
   if (!bookmark.empty()) {
     pdf::PDF_add_bookmark(doc, bookmark, 0, 0);
     bookmark.clear();
   }
-  if (type == "tiff") SetPageCompression(s, params);
+  if (type == "tiff") SetPageCompression(s, run.params);
 }
 
 void PlaceAndClose(PDF* doc, const ConversionSettings& s, int image) {
@@ -102,10 +109,10 @@ void PlaceAndClose(PDF* doc, const ConversionSettings& s, int image) {
 
 // Begins a page and loads one image (or TIFF page) onto it; true when the
 // image loaded and was placed. The page stays open either way.
-bool MakePage(PDF* doc, const ConversionSettings& s, DocumentParams& params,
+bool MakePage(PDF* doc, const ConversionSettings& s, PageRun& run,
               const std::string& type, const std::string& source, int tiff_page,
               std::string& bookmark) {
-  BeginImagePage(doc, s, params, type, bookmark);
+  BeginImagePage(doc, s, run, type, bookmark);
   int image = pdf::PDF_load_image(doc, type, source, 0,
                                   type == "tiff" ? PageOption(tiff_page) : "");
   if (image == -1) return false;
@@ -123,12 +130,12 @@ enum class TiffResult { kPlaced, kLoadFailed };
 // count ends where a load fails; `first` needs no count; `last` keeps the
 // last page counted. kLoadFailed when no page of the file loads: the page
 // begun for it stays empty, as for any image that does not load.
-TiffResult PlaceTiffPages(PDF* doc, const ConversionSettings& s,
-                          DocumentParams& params, const std::string& source) {
+TiffResult PlaceTiffPages(PDF* doc, const ConversionSettings& s, PageRun& run,
+                          const std::string& source) {
   std::string bookmark = BookmarkFor(s, source);
   switch (s.multipage_pages) {
     case MultipagePages::first:
-      return MakePage(doc, s, params, "tiff", source, 1, bookmark)
+      return MakePage(doc, s, run, "tiff", source, 1, bookmark)
                  ? TiffResult::kPlaced
                  : TiffResult::kLoadFailed;
     case MultipagePages::last: {
@@ -141,10 +148,10 @@ TiffResult PlaceTiffPages(PDF* doc, const ConversionSettings& s,
       }
       if (kept == -1) {
         // Page n of a count of 0: "page 0", which never loads.
-        MakePage(doc, s, params, "tiff", source, 0, bookmark);
+        MakePage(doc, s, run, "tiff", source, 0, bookmark);
         return TiffResult::kLoadFailed;
       }
-      BeginImagePage(doc, s, params, "tiff", bookmark);
+      BeginImagePage(doc, s, run, "tiff", bookmark);
       PlaceAndClose(doc, s, kept);
       return TiffResult::kPlaced;
     }
@@ -153,11 +160,11 @@ TiffResult PlaceTiffPages(PDF* doc, const ConversionSettings& s,
   }
   int image = LoadTiffPage(doc, source, 1);
   if (image == -1) {
-    BeginImagePage(doc, s, params, "tiff", bookmark);
+    BeginImagePage(doc, s, run, "tiff", bookmark);
     return TiffResult::kLoadFailed;
   }
   for (int page = 1;; ++page) {
-    BeginImagePage(doc, s, params, "tiff", bookmark);
+    BeginImagePage(doc, s, run, "tiff", bookmark);
     PlaceAndClose(doc, s, image);
     image = LoadTiffPage(doc, source, page + 1);
     if (image == -1) return TiffResult::kPlaced;
@@ -189,7 +196,7 @@ pdf::PdfPtr StartDocument(const BuildContext& ctx, std::string& target,
   };
   if (refused()) return nullptr;
   std::optional<std::string> settled =
-      SettleExistingTarget(ctx.settings, ctx.ui, target);
+      SettleExistingTarget(ctx.settings, ctx.ui, target, ctx.run_targets);
   if (!settled) return nullptr;
   const bool renamed = *settled != target;
   target = *settled;
@@ -207,36 +214,41 @@ pdf::PdfPtr StartDocument(const BuildContext& ctx, std::string& target,
 bool BuildOneToOne(const BuildContext& ctx, int row) {
   const ConversionSettings& s = ctx.settings;
   BuildUi& ui = ctx.ui;
-  std::string source, target;
+  std::string source, target, natural;
   pdf::PdfPtr doc;
   bool load_failed = false;
   std::string failed_text;
+  int pages = 0;
   try {
     source = SourcePath(ctx.list, row);
     const std::string type = ImageType(FileExtension(BaseName(source)));
-    target = OneToOneTarget(s, source);
+    target = natural = OneToOneTarget(s, source);
     doc = StartDocument(ctx, target, "Create PDF file failed.");
     if (!doc) return false;
     PdfDocumentParams params(doc.get());
+    PageRun run{params};
     ui.ReportFileProgress(0);
     SetInfoAndViewer(s, params);
 
     if (type != "tiff") {
       std::string bookmark = BookmarkFor(s, source);
-      load_failed = !MakePage(doc.get(), s, params, type, source, 0, bookmark);
+      load_failed = !MakePage(doc.get(), s, run, type, source, 0, bookmark);
     } else {
-      load_failed = PlaceTiffPages(doc.get(), s, params, source) ==
-                    TiffResult::kLoadFailed;
+      load_failed =
+          PlaceTiffPages(doc.get(), s, run, source) == TiffResult::kLoadFailed;
     }
     if (load_failed) failed_text = LoadFailedText(doc.get(), source);
     pdf::PDF_end_page(doc.get());
     if (!load_failed) ui.ReportFileProgress(100);
     pdf::PDF_close(doc.get());
+    pages = run.pages;
   } catch (...) {
     FailDocument(ui, doc, target);
     return false;
   }
   pdf::PDF_delete(doc);
+  if (ctx.run_targets) ctx.run_targets->Written(target, target != natural);
+  ui.ReportDocumentWritten(target, pages);
   if (load_failed) {
     ui.ShowMessage(failed_text, "Load Image File", Icon::error);
     return false;
@@ -267,11 +279,13 @@ bool BuildAllToOne(const BuildContext& ctx, int* converted_out) {
   std::string target;
   pdf::PdfPtr doc;
   bool stopped = false;
+  int pages = 0;
   try {
     target = AllToOneTarget(s);
     doc = StartDocument(ctx, target, "Open PDF file failed.");
     if (!doc) return false;
     PdfDocumentParams params(doc.get());
+    PageRun run{params};
     const int total = list.CheckedItemCount();
     SetInfoAndViewer(s, params);
 
@@ -291,12 +305,12 @@ bool BuildAllToOne(const BuildContext& ctx, int* converted_out) {
       const std::string type = ImageType(ext);
       bool last_ok = false;
       if (type == "tiff") {
-        const TiffResult placed = PlaceTiffPages(doc.get(), s, params, source);
+        const TiffResult placed = PlaceTiffPages(doc.get(), s, run, source);
         last_ok = placed == TiffResult::kPlaced;
         if (placed == TiffResult::kLoadFailed && !go_on(source)) stopped = true;
       } else if (!skipped) {
         std::string bookmark = BookmarkFor(s, source);
-        last_ok = MakePage(doc.get(), s, params, type, source, 0, bookmark);
+        last_ok = MakePage(doc.get(), s, run, type, source, 0, bookmark);
         if (!last_ok && !go_on(source)) stopped = true;
       }
       if (stopped) {
@@ -310,11 +324,13 @@ bool BuildAllToOne(const BuildContext& ctx, int* converted_out) {
       if (!skipped) pdf::PDF_end_page(doc.get());
     }
     pdf::PDF_close(doc.get());
+    pages = run.pages;
   } catch (...) {
     FailDocument(ui, doc, target);
     return false;
   }
   pdf::PDF_delete(doc);
+  ui.ReportDocumentWritten(target, pages);
   return !stopped;
 }
 
@@ -357,6 +373,8 @@ RunOutcome RunSteps(const BuildContext& ctx) {
   if (s.build_type == BuildType::all_to_one) {
     result = BuildAllToOne(ctx, &converted);
   } else {
+    RunTargets targets(s, list);
+    const BuildContext row_ctx{s, list, ui, &targets};
     for (int row = 0; row < list.ItemCount(); ++row) {
       if (!list.IsItemChecked(row)) continue;
       const std::string name = list.ItemFileName(row);
@@ -369,7 +387,7 @@ RunOutcome RunSteps(const BuildContext& ctx) {
         }
         continue;
       }
-      bool ok = BuildOneToOne(ctx, row);
+      bool ok = BuildOneToOne(row_ctx, row);
       result = ok;
       ui.ReportCurrentFile(SourcePath(list, row));
       if (ok) ++converted;

@@ -8,10 +8,15 @@
 
 namespace qb {
 
+class RunTargets;
+
 struct BuildContext {
   const ConversionSettings& settings;
   SourceList& list;
   BuildUi& ui;
+  // In a one-to-one run, the targets its rows share; a build of one row
+  // alone has none.
+  RunTargets* run_targets = nullptr;
 };
 
 // The state a row gets when its image was built.

@@ -45,6 +45,13 @@ class BuildUi {
   virtual void ReportBuildEnd() = 0;
   // The run's final converted count, for the status bar's count field.
   virtual void ReportConvertedCount(int converted) { (void)converted; }
+  // A document is complete under its target's name, with `pages` pages
+  // (the empty page of an image that failed to load included): what the
+  // build made, never read back from the file.
+  virtual void ReportDocumentWritten(const std::string& target, int pages) {
+    (void)target;
+    (void)pages;
+  }
 };
 
 // converted/total in floating point, times 100, truncated: 2 of 3 gives 66.

@@ -1,5 +1,12 @@
 #include "engine/naming.h"
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "pdf/image/image_types.h"
+#include "platform/native_path.h"
+
 namespace qb {
 
 std::string AsciiLower(std::string s) {
@@ -57,10 +64,43 @@ std::string WithPdfExtension(const std::string& path) {
   return path.substr(0, dot) + ".pdf";
 }
 
+RunTargets::RunTargets(const ConversionSettings& settings,
+                       const SourceList& list) {
+  std::vector<size_t> hashes;
+  for (int row = 0; row < list.ItemCount(); ++row) {
+    if (!list.IsItemChecked(row) ||
+        !pdf::ImageTypeOfExtension(FileExtension(list.ItemFileName(row))))
+      continue;
+    hashes.push_back(std::hash<std::string>()(
+        FileNameKey(OneToOneTarget(settings, SourcePath(list, row)))));
+  }
+  std::sort(hashes.begin(), hashes.end());
+  // Two names of one hash that differ only make a name kept needlessly.
+  for (size_t i = 1; i < hashes.size(); ++i)
+    if (hashes[i] == hashes[i - 1] &&
+        (shared_.empty() || shared_.back() != hashes[i]))
+      shared_.push_back(hashes[i]);
+}
+
+void RunTargets::Written(const std::string& target, bool renamed) {
+  std::string key = FileNameKey(target);
+  if (renamed || std::binary_search(shared_.begin(), shared_.end(),
+                                    std::hash<std::string>()(key)))
+    written_.insert(std::move(key));
+}
+
+bool RunTargets::WrittenBefore(const std::string& target) const {
+  return written_.count(FileNameKey(target)) != 0;
+}
+
 std::optional<std::string> SettleExistingTarget(
-    const ConversionSettings& settings, BuildUi& ui, std::string target) {
-  if (!settings.ask_when_target_exists) return target;
-  while (NameTaken(target)) {
+    const ConversionSettings& settings, BuildUi& ui, std::string target,
+    const RunTargets* run) {
+  const auto taken = [&](const std::string& t) {
+    if (run && run->WrittenBefore(t)) return true;
+    return settings.ask_when_target_exists && NameTaken(t);
+  };
+  while (taken(target)) {
     const std::string question =
         BaseName(target) + " already exist, Overwrite it?";
     for (;;) {

@@ -3,7 +3,9 @@
 
 #include <cstddef>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "engine/build_ui.h"
 #include "pdf/pdflib.h"
@@ -34,9 +36,31 @@ std::string AllToOneTarget(const ConversionSettings& settings);
 // The extension of a chosen name, if any, becomes ".pdf".
 std::string WithPdfExtension(const std::string& path);
 
-// With asking on, settles an existing target through the user: the path to
-// write, or nothing when the user cancels.
+// The targets a one-to-one run writes that another of its rows would write
+// again (a.jpg and a.png of one folder both give a.pdf): once one is
+// written, the next row of that name is asked about even with asking off,
+// so a PDF the run has just made is never replaced unasked.
+class RunTargets {
+ public:
+  RunTargets(const ConversionSettings& settings, const SourceList& list);
+  // A document the run completed; `renamed` when the user chose its name,
+  // which a later row's own name may then meet.
+  void Written(const std::string& target, bool renamed);
+  bool WrittenBefore(const std::string& target) const;
+
+ private:
+  // The hashes of the shared names, sorted: a long list costs a word per
+  // name while it is looked at and nothing after; the names themselves
+  // are kept only once written.
+  std::vector<size_t> shared_;
+  std::set<std::string> written_;
+};
+
+// With asking on, or for a target `run` has written already, settles an
+// existing target through the user: the path to write, or nothing when the
+// user cancels.
 std::optional<std::string> SettleExistingTarget(
-    const ConversionSettings& settings, BuildUi& ui, std::string target);
+    const ConversionSettings& settings, BuildUi& ui, std::string target,
+    const RunTargets* run = nullptr);
 
 }  // namespace qb

@@ -21,6 +21,7 @@
 #include "cli/batch.h"
 #include "cli/batch_report.h"
 #include "cli/cli_fixture.h"
+#include "pdf/image/image_types.h"
 #include "support/engine_fixtures.h"
 #include "support/fixtures_bmp_tiff.h"
 #include "support/pdf_json.h"
@@ -117,9 +118,41 @@ TEST(BatchTest, SplitList) {
       {std::string("a\nb.png\0c.jpg\0\0", 15), true, {"a\nb.png", "c.jpg"}},
       {std::string("a\r\0", 3), true, {"a\r"}},
       {"", false, {}},
+      // A byte-order mark opens the text, not its first name.
+      {"\xEF\xBB\xBF"
+       "a.jpg\nb.png\n",
+       false,
+       {"a.jpg", "b.png"}},
+      {"\xEF\xBB\xBF"
+       "a.jpg\r\n",
+       false,
+       {"a.jpg"}},
+      {"\xEF\xBB\xBF", false, {}},
+      {"\xEF\xBB\xBF\r\n\xEF\xBB\xBF"
+       "b.png",
+       false,
+       {"\xEF\xBB\xBF"
+        "b.png"}},
+      // NUL lists come from programs: their names are taken as they are.
+      {std::string("\xEF\xBB\xBF"
+                   "a.jpg\0",
+                   9),
+       true,
+       {"\xEF\xBB\xBF"
+        "a.jpg"}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(cli::SplitList(c.bytes, c.nul), c.names) << c.bytes;
+}
+
+TEST(BatchTest, BuiltTypesAreTheTableOfImageTypes) {
+  for (const pdf::ImageTypeInfo& type : pdf::kImageTypes) {
+    EXPECT_TRUE(cli::IsBuiltType(type.extension)) << type.extension;
+    EXPECT_NE(cli::NotBuiltTypeText().find(type.extension), std::string::npos)
+        << type.extension;
+  }
+  for (const char* other : {"jpeg", "tiff", "pdf", "txt", ""})
+    EXPECT_FALSE(cli::IsBuiltType(other)) << other;
 }
 
 TEST(BatchTest, JsonStringEscapes) {
@@ -189,6 +222,26 @@ TEST_F(BatchCliTest, UsageErrors) {
     EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n" << r.err;
   }
   EXPECT_EQ(test::ListDir(in_), Texts{"a.png"});
+}
+
+TEST_F(BatchCliTest, ListOpeningWithByteOrderMarkKeepsItsFirstName) {
+  test::WriteTestPng(In("first.png"), 8, 8);
+  test::WriteTestPng(In("second.png"), 8, 8);
+  struct Case {
+    std::string name, list;
+  } cases[] = {
+      {"LineFeeds", "\xEF\xBB\xBFin/first.png\nin/second.png\n"},
+      {"CrLf", "\xEF\xBB\xBFin/first.png\r\nin/second.png\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::WriteFile(dir_.File("list"), c.list);
+    fs::remove_all(dir_.File("out"));
+    test::CommandResult r = Cli("--quiet --out-dir out --from-file list");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(test::ListDir(dir_.File("out")),
+              (Texts{"first.pdf", "second.pdf"}));
+  }
 }
 
 TEST_F(BatchCliTest, ListWithAwkwardNames) {
@@ -324,6 +377,138 @@ TEST_F(BatchCliTest, ReportMatchesWhatWasWritten) {
     EXPECT_EQ(line["target"].text, "./all.pdf");
     EXPECT_TRUE(line["pages"].is_null());
     EXPECT_TRUE(line["bytes"].is_null());
+  }
+}
+
+// A report's pages are what the build made, whatever text the document
+// carries: a title or base URL that reads like a page tree changes nothing.
+TEST_F(BatchCliTest, ReportedPagesComeFromTheBuild) {
+  test::WriteTestPng(In("one.png"), 8, 8);
+  test::WriteTestTiff(In("two.tif"), {{20, 10}, {30, 10}});
+  const std::string tree = "'/Type /Pages /Kids [3 0 R] /Count 77 '";
+  struct Case {
+    std::string name, args;
+  } cases[] = {
+      {"Plain", ""},
+      {"Title", "--title " + tree},
+      {"BaseUrl", "--base-url " + tree},
+      {"Both", "--title " + tree + " --base-url " + tree},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir_.File("r.jsonl"));
+    test::CommandResult r = Cli("--overwrite --report r.jsonl " + c.args +
+                                " in/one.png in/two.tif");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const std::vector<test::Json> lines = ReadReport(dir_.File("r.jsonl"));
+    ASSERT_EQ(lines.size(), 2u);
+    for (const test::Json& line : lines) {
+      EXPECT_EQ(line["status"].text, "converted");
+      EXPECT_EQ(
+          line["pages"].number,
+          double(test::ExaminePdf(dir_.File(line["target"].text)).pages.size()))
+          << line["target"].text;
+    }
+    EXPECT_EQ(lines[1]["pages"].number, 2);
+  }
+}
+
+// A name in a list that is no file (gone since the list was made, or a
+// folder) fails alone: its line, written before the build, says why; the
+// others are converted, and the exit status says that not everything was.
+TEST_F(BatchCliTest, ListedNameThatIsNoFileFailsAlone) {
+  test::WriteTestPng(In("a.png"), 8, 8);
+  test::WriteTestPng(In("c.png"), 8, 8);
+  fs::create_directory(In("sub.png"));
+  test::WriteFile(dir_.File("list"),
+                  "in/a.png\nin/gone.png\nin/sub.png\nin/c.png\n");
+  test::WriteFile(dir_.File("bad-only"), "in/gone.png\n");
+  struct Case {
+    std::string name, args;
+    Texts made;
+    std::string pdf;  // one PDF for all
+    Texts statuses;
+  } cases[] = {
+      {"OutDir",
+       "--out-dir out --from-file list",
+       {"a.pdf", "c.pdf"},
+       "",
+       {"failed", "failed", "converted", "converted"}},
+      {"AllToOne",
+       "-o out/all.pdf --from-file list",
+       {"all.pdf"},
+       "out/all.pdf",
+       {"failed", "failed", "converted", "converted"}},
+      {"Shard",
+       "--out-dir out --shard 1/1 --from-file list",
+       {"a.pdf", "c.pdf"},
+       "",
+       {"failed", "failed", "converted", "converted"}},
+      {"NothingElse", "--out-dir out --from-file bad-only", {}, "", {"failed"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_.File("out"));
+    fs::create_directory(dir_.File("out"));
+    fs::remove(dir_.File("r.jsonl"));
+    test::CommandResult r = Cli("--quiet --report r.jsonl " + c.args);
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_EQ(test::ListDir(dir_.File("out")), c.made);
+    if (!c.pdf.empty()) {
+      EXPECT_EQ(test::ExaminePdf(dir_.File(c.pdf)).pages.size(), 2u);
+    }
+    EXPECT_NE(r.err.find("in/gone.png: no such file"), std::string::npos)
+        << r.err;
+    std::map<std::string, test::Json> by_source;
+    Texts statuses;
+    for (const test::Json& line : ReadReport(dir_.File("r.jsonl"))) {
+      by_source[line["source"].text] = line;
+      statuses.push_back(line["status"].text);
+    }
+    EXPECT_EQ(statuses, c.statuses);
+    EXPECT_EQ(by_source["in/gone.png"]["status"].text, "failed");
+    EXPECT_EQ(by_source["in/gone.png"]["message"].text, "no such file");
+    if (statuses.size() > 1) {
+      EXPECT_EQ(by_source["in/sub.png"]["message"].text,
+                "a folder, not an image file");
+      EXPECT_EQ(by_source["in/c.png"]["status"].text, "converted");
+    }
+  }
+}
+
+// A run that stops at a source: that source's line says why, the lines of
+// the sources after it say only that the run ended.
+TEST_F(BatchCliTest, StoppedRunLeavesLaterLinesWithoutTheFailure) {
+  test::WriteTestPng(In("a.png"), 8, 8);
+  test::WriteDamagedImage(In("bad.gif"));
+  test::WriteFile(In("notes.txt"), "x");
+  test::WriteTestPng(In("c.png"), 8, 8);
+  test::WriteTestPng(In("d.png"), 8, 8);
+  struct Case {
+    std::string name, args, stopper, says;
+  } cases[] = {
+      {"AllToOne", "-o all.pdf in/a.png in/bad.gif in/c.png in/d.png",
+       "in/bad.gif", "Load file: bad.gif failed!"},
+      {"OneToOne", "in/a.png in/notes.txt in/c.png in/d.png", "in/notes.txt",
+       "is unsurpported"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir_.File("r.jsonl"));
+    test::CommandResult r = Cli("--overwrite --report r.jsonl " + c.args);
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    const std::vector<test::Json> lines = ReadReport(dir_.File("r.jsonl"));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0]["source"].text, "in/a.png");
+    EXPECT_EQ(lines[0]["status"].text, "converted");
+    EXPECT_EQ(lines[1]["source"].text, c.stopper);
+    EXPECT_EQ(lines[1]["status"].text, "failed");
+    EXPECT_NE(lines[1]["message"].text.find(c.says), std::string::npos)
+        << lines[1]["message"].text;
+    for (size_t i : {2, 3}) {
+      EXPECT_EQ(lines[i]["status"].text, "failed");
+      EXPECT_EQ(lines[i]["message"].text, "the run ended before this source");
+    }
   }
 }
 

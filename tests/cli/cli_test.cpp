@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "cli/batch.h"
 #include "cli/cli_fixture.h"
 #include "support/engine_fixtures.h"
 #include "support/test_support.h"
@@ -82,8 +83,7 @@ TEST_F(CliTest, UsageErrorsBuildNothing) {
       {"--paper", "needs a value"},
       // Two PDFs of one name in --out-dir, from two folders or one.
       {"--out-dir out in/a.jpg other/a.png",
-       "in/a.jpg and " + dir_.File("other/a.png") +
-           " would both be written to out/a.pdf"},
+       "in/a.jpg and other/a.png would both be written to out/a.pdf"},
       {"--out-dir out in", "would both be written to out/a.pdf"},
       {"--out-dir out in/a.jpg in/a.jpg", "would both"},
       {"in/a.jpg in/nothing.jpg", "nothing.jpg"},
@@ -103,6 +103,117 @@ TEST_F(CliTest, UsageErrorsBuildNothing) {
     EXPECT_EQ(r.err.find("secret"), std::string::npos) << "never printed";
     EXPECT_EQ(test::ListDir(dir_.path()), before) << c.args;
     EXPECT_EQ(test::ListDir(in_), in_before) << c.args;
+  }
+}
+
+// A password file that gives no password is refused, never taken as "no
+// password": the PDF would open for anyone.
+TEST_F(CliTest, PasswordFilesGivingNoPasswordAreRefused) {
+  test::WriteTestJpeg(In("a.jpg"), 8, 8);
+  test::WriteFile(dir_.File("good"), "secret-good\n");
+  test::WriteFile(dir_.File("empty"), "");
+  test::WriteFile(dir_.File("blank-first"), "\nsecret-second\n");
+  test::WriteFile(dir_.File("bom-cr"), "\xEF\xBB\xBF\r\nsecret-second\n");
+  test::WriteFile(dir_.File("bom-only"), "\xEF\xBB\xBF");
+  test::WriteFile(dir_.File("cr-only"), "\r");
+  std::filesystem::create_directory(dir_.File("folder"));
+  struct Case {
+    std::string name;
+    std::string file;
+    std::string says;
+  } cases[] = {
+      {"Empty", "empty", "the first line of empty is empty"},
+      {"BlankFirstLine", "blank-first", "the first line of blank-first is"},
+      {"BomAndCr", "bom-cr", "the first line of bom-cr is empty"},
+      {"BomOnly", "bom-only", "the first line of bom-only is empty"},
+      {"CrOnly", "cr-only", "the first line of cr-only is empty"},
+      {"Folder", "folder", "folder is a folder, not a password file"},
+      {"Missing", "missing", "cannot read missing: No such file"},
+      // Opens, then fails to read (address 0 of the reader's own memory).
+      {"Unreadable", "/proc/self/mem", "cannot read /proc/self/mem: "},
+  };
+  const Texts in_before = test::ListDir(in_);
+  for (const Case& c : cases) {
+    for (const char* level : {"rc4-40", "aes-256"}) {
+      for (const bool user : {true, false}) {
+        SCOPED_TRACE(c.name + " " + level + (user ? " user" : " owner"));
+        const std::string files =
+            user ? " --owner-password-file good --user-password-file " + c.file
+                 : " --user-password-file good --owner-password-file " + c.file;
+        test::CommandResult r =
+            Cli(std::string("--security ") + level + files + " in");
+        EXPECT_EQ(r.exit_code, 2) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("secret"), std::string::npos) << "never printed";
+        EXPECT_EQ(test::ListDir(in_), in_before);
+      }
+    }
+  }
+}
+
+// Two sources whose PDFs would have one name are refused before anything
+// is written, in every kind of run: the second PDF would replace the first
+// (both reported converted), or --skip-existing would take one image's PDF
+// for the other's.
+TEST_F(CliTest, SourcesSharingTheirPdfAreRefused) {
+  test::WriteTestJpeg(In("a.jpg"), 8, 8);
+  test::WriteTestPng(In("a.png"), 8, 8);
+  std::filesystem::create_directory(dir_.File("dots"));
+  test::WriteTestPng(dir_.File("dots/scan.v1.png"), 8, 8);
+  test::WriteTestPng(dir_.File("dots/scan.v2.png"), 8, 8);
+  test::WriteFile(dir_.File("list"), "in/a.png\nin/a.jpg\n");
+  test::WriteFile(dir_.File("split"), "in/a.jpg\nin/a.png\n");
+  test::WriteFile(In("x.pdf"), "kept");
+  const std::string both = "in/a.jpg and in/a.png would both be written to ";
+  struct Case {
+    std::string name, args, says;
+  } cases[] = {
+      {"FilesBesideSource", "in/a.jpg in/a.png", both + "in/a.pdf"},
+      {"Overwrite", "--overwrite in/a.jpg in/a.png", both + "in/a.pdf"},
+      {"SkipExisting", "--skip-existing in/a.jpg in/a.png", both + "in/a.pdf"},
+      {"Folder", "in", both + "in/a.pdf"},
+      {"FolderOverwrite", "--overwrite in", both + "in/a.pdf"},
+      {"DottedNames", "dots",
+       "dots/scan.v1.png and dots/scan.v2.png would both be written to "
+       "dots/scan.pdf"},
+      {"OneFileTwoSpellings", "in/a.jpg ./in/../in/a.jpg",
+       "in/a.jpg and ./in/../in/a.jpg would both be written to"},
+      {"List", "--from-file list",
+       "in/a.png and in/a.jpg would both be written to in/a.pdf"},
+      {"Shard1", "--from-file split --shard 1/3", both + "in/a.pdf"},
+      {"Shard2", "--from-file split --shard 2/3", both + "in/a.pdf"},
+      {"Shard3", "--from-file split --shard 3/3", both + "in/a.pdf"},
+      {"OutDir", "--out-dir out dots/scan.v1.png in/a.png in/a.jpg",
+       "in/a.png and in/a.jpg would both be written to out/a.pdf"},
+  };
+  // The two names fall in different shards of three, so no shard alone
+  // sees the clash: the whole list must be looked at.
+  ASSERT_TRUE(cli::InShard("in/a.jpg", {2, 3}));
+  ASSERT_TRUE(cli::InShard("in/a.png", {1, 3}));
+  const Texts before = test::ListDir(dir_.path());
+  const Texts in_before = test::ListDir(in_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::CommandResult r = Cli(c.args);
+    EXPECT_EQ(r.exit_code, 2) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(test::ListDir(dir_.path()), before);
+    EXPECT_EQ(test::ListDir(in_), in_before);
+    EXPECT_EQ(test::ListDir(dir_.File("dots")),
+              (Texts{"scan.v1.png", "scan.v2.png"}));
+  }
+  // One PDF for all, or only one of the two types: no clash.
+  struct Fine {
+    std::string name, args, made;
+  } fine[] = {
+      {"AllToOne", "-o all.pdf in/a.jpg in/a.png", "all.pdf"},
+      {"OneType", "--types png in", "in/a.pdf"},
+  };
+  for (const Fine& c : fine) {
+    SCOPED_TRACE(c.name);
+    test::CommandResult r = Cli("--overwrite " + c.args);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(test::FileExists(dir_.File(c.made)));
   }
 }
 

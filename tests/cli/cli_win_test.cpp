@@ -129,7 +129,7 @@ TEST(CliWindows, ConvertsAFolderBesideItsImagesAndIntoOneFile) {
 }
 
 // Files from two folders: each PDF beside its own image, --out-dir made
-// with its parents, and two images of one PDF name there refused.
+// with its parents, and two images of one PDF name refused.
 TEST(CliWindows, FilesFromSeveralFolders) {
   test::TempDir dir;
   const std::string scans = dir.File("scans"), photos = dir.File("photos");
@@ -153,6 +153,11 @@ TEST(CliWindows, FilesFromSeveralFolders) {
                    Quote(photos + "\\S.png")),
             2u);
   EXPECT_FALSE(test::FileExists(clash));
+  // Beside the sources too, whatever the case of the names.
+  test::WriteTestJpeg(photos + "\\S.jpg", 8, 8);
+  EXPECT_EQ(RunCli(Quote(photos + "\\s.png") + " " + Quote(photos + "\\S.jpg")),
+            2u);
+  EXPECT_FALSE(test::FileExists(photos + "\\s.pdf"));
 }
 
 TEST(CliWindows, UsageErrorsAndCancelledOverwrite) {

@@ -4,6 +4,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <ostream>
 
@@ -402,6 +403,101 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.name);
     });
 
+// Two rows of one run that give one PDF name: the second never replaces
+// the PDF the first has just made unasked, even with asking off; a PDF
+// from before the run is still replaced as the setting says.
+TEST_F(BuildTest, RowsSharingTheirTargetAreAskedAbout) {
+  using Names = std::deque<std::optional<std::string>>;
+  struct Case {
+    const char* name;
+    Texts rows;
+    bool ask;
+    std::deque<Answer> answers;
+    Names new_names;
+    Texts asked;  // the base names asked about
+    std::vector<std::pair<std::string, Sizes>> pdfs;
+  } cases[] = {
+      {"Cancel",
+       {"a.jpg", "a.png"},
+       false,
+       {Answer::cancel},
+       {},
+       {"a.pdf"},
+       {{"a.pdf", {{60, 40}}}}},
+      {"Yes",
+       {"a.jpg", "a.png"},
+       false,
+       {Answer::yes},
+       {},
+       {"a.pdf"},
+       {{"a.pdf", {{30, 20}}}}},
+      {"NewName",
+       {"a.jpg", "a.png"},
+       false,
+       {Answer::no},
+       Names{"b.x"},
+       {"a.pdf"},
+       {{"a.pdf", {{60, 40}}}, {"b.pdf", {{30, 20}}}}},
+      // The name the user chose is one a later row gives too.
+      {"NewNameMet",
+       {"a.jpg", "a.png", "b.png"},
+       false,
+       {Answer::no, Answer::cancel},
+       Names{"b"},
+       {"a.pdf", "b.pdf"},
+       {{"a.pdf", {{60, 40}}}, {"b.pdf", {{30, 20}}}}},
+      {"DottedNames",
+       {"scan.v1.jpg", "scan.v2.png"},
+       false,
+       {Answer::cancel},
+       {},
+       {"scan.pdf"},
+       {{"scan.pdf", {{60, 40}}}}},
+      {"AskingOn",
+       {"a.jpg", "a.png"},
+       true,
+       {Answer::cancel},
+       {},
+       {"a.pdf"},
+       {{"a.pdf", {{60, 40}}}}},
+      {"NoClash",
+       {"a.jpg", "b.png"},
+       false,
+       {},
+       {},
+       {},
+       {{"a.pdf", {{60, 40}}}, {"b.pdf", {{30, 20}}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    MemorySourceList list(dir.path());
+    for (const std::string& row : c.rows) {
+      (FileExtension(row) == "jpg" ? Jpeg : Png)(dir.File(row));
+      list.AddRow(row);
+    }
+    ConversionSettings settings;
+    settings.ask_when_target_exists = c.ask;
+    ScriptedUi ui;
+    ui.yes_no_cancel = c.answers;
+    for (const auto& name : c.new_names)
+      ui.new_names.push_back(dir.File(*name));
+    RunBuild({settings, list, ui});
+    Texts asked;
+    for (const auto& e : ui.Of(Kind::yes_no_cancel))
+      asked.push_back(e.text.substr(0, e.text.find(' ')));
+    EXPECT_EQ(asked, c.asked);
+    for (const auto& [pdf, sizes] : c.pdfs) ExpectPages(dir.File(pdf), sizes);
+  }
+  // A PDF from an earlier run is replaced unasked with asking off.
+  Row("a.jpg", Jpeg);
+  test::WriteFile(Pdf("a.pdf"), "old");
+  settings_.ask_when_target_exists = false;
+  EXPECT_TRUE(Run().finished);
+  EXPECT_TRUE(ui_.Of(Kind::yes_no_cancel).empty());
+  ExpectPages(Pdf("a.pdf"), {{60, 40}});
+}
+
 TEST_F(BuildTest, FailedLoadReplacesTargetOnlyWhenComplete) {
   // The existing target is replaced by the finished document (its empty
   // page) and never left half written.
@@ -561,6 +657,95 @@ TEST_F(BuildTest, EncryptionFollowsLevel) {
     EXPECT_EQ(facts.Info("Creator"), "Quillbay Rezorira 1.5");
     EXPECT_EQ(facts.Info("Encrypted").substr(0, 3), "yes");
   }
+}
+
+// Each document the build completes is reported with the pages it holds,
+// as a reader counts them: the build's own count, empty pages included.
+TEST_F(BuildTest, ReportsThePagesOfEachDocumentWritten) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, void (*)(const std::string&)>> rows;
+    MultipagePages pages;
+    bool all_to_one;
+    std::vector<bool> answers;  // to "Do you want to continue?"
+    std::vector<std::pair<std::string, int>> written;
+  } cases[] = {
+      {"Jpeg",
+       {{"a.jpg", Jpeg}},
+       MultipagePages::all,
+       false,
+       {},
+       {{"a.pdf", 1}}},
+      {"TiffAll",
+       {{"t.tif", Tiff3}},
+       MultipagePages::all,
+       false,
+       {},
+       {{"t.pdf", 3}}},
+      {"TiffLast",
+       {{"t.tif", Tiff3}},
+       MultipagePages::last,
+       false,
+       {},
+       {{"t.pdf", 1}}},
+      {"TiffUnreadablePage",
+       {{"t.tif", Tiff5ThirdGarbled}},
+       MultipagePages::all,
+       false,
+       {},
+       {{"t.pdf", 2}}},
+      {"Damaged",
+       {{"b.png", Damaged}, {"c.png", Png}},
+       MultipagePages::all,
+       false,
+       {},
+       {{"b.pdf", 1}, {"c.pdf", 1}}},
+      {"AllToOne",
+       {{"a.jpg", Jpeg}, {"t.tif", Tiff3}, {"c.png", Png}},
+       MultipagePages::all,
+       true,
+       {},
+       {{"album.pdf", 5}}},
+      {"AllToOneStopped",
+       {{"a.jpg", Jpeg}, {"b.png", Damaged}, {"c.png", Png}},
+       MultipagePages::all,
+       true,
+       {false},
+       {{"album.pdf", 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    MemorySourceList list(dir.path());
+    for (const auto& [name, make] : c.rows) {
+      make(dir.File(name));
+      list.AddRow(name);
+    }
+    ConversionSettings settings;
+    settings.multipage_pages = c.pages;
+    if (c.all_to_one) {
+      settings.build_type = BuildType::all_to_one;
+      settings.all_to_one_file_name = "album";
+      settings.all_to_one_folder = dir.path();
+    }
+    ScriptedUi ui;
+    ui.yes_no.assign(c.answers.begin(), c.answers.end());
+    RunBuild({settings, list, ui});
+    std::vector<std::pair<std::string, int>> written;
+    for (const auto& e : ui.Of(Kind::document_written)) {
+      written.emplace_back(BaseName(e.text), e.a);
+      const size_t read = readers_ ? ExaminePdf(e.text).pages.size()
+                                   : test::PageSizesInFile(e.text).size();
+      EXPECT_EQ(size_t(e.a), read) << e.text;
+    }
+    EXPECT_EQ(written, c.written);
+  }
+  // A document abandoned at the overwrite question is not written.
+  Row("a.jpg", Jpeg);
+  test::WriteFile(Pdf("a.pdf"), "kept");
+  ui_.yes_no_cancel = {Answer::cancel};
+  Run();
+  EXPECT_TRUE(ui_.Of(Kind::document_written).empty());
 }
 
 TEST_F(BuildTest, AllToOnePagesInRowOrder) {

@@ -96,4 +96,9 @@ void ScriptedUi::ReportConvertedCount(int converted) {
       {Kind::converted_count, "", "", Icon::information, converted});
 }
 
+void ScriptedUi::ReportDocumentWritten(const std::string& target, int pages) {
+  events.push_back(
+      {Kind::document_written, target, "", Icon::information, pages});
+}
+
 }  // namespace qb::test

@@ -23,6 +23,7 @@ class ScriptedUi : public BuildUi {
     converted,
     file_progress,
     converted_count,
+    document_written,
     build_end
   };
   struct Event {
@@ -30,7 +31,7 @@ class ScriptedUi : public BuildUi {
     std::string text;  // message or question text, or the path
     std::string caption;
     Icon icon = Icon::information;
-    int a = 0;  // total, converted, percent
+    int a = 0;  // total, converted, percent, pages
     int b = 0;  // total for converted
   };
 
@@ -61,6 +62,7 @@ class ScriptedUi : public BuildUi {
   void ReportFileProgress(int percent) override;
   void ReportBuildEnd() override;
   void ReportConvertedCount(int converted) override;
+  void ReportDocumentWritten(const std::string& target, int pages) override;
 };
 
 }  // namespace qb::test
