@@ -552,8 +552,7 @@ void PDF::WriteInfo() {
   std::string dict = "<<";
   for (const auto& [key, value] : InfoEntries()) {
     dict += " " + NameToken(key) + " " +
-            writer_->String(pdfa_.empty() ? value : PdfTextBytes(value),
-                            info_object_);
+            writer_->String(PdfTextBytes(value), info_object_);
   }
   dict += " >>";
   writer_->BeginObject(info_object_);

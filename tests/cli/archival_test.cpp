@@ -186,6 +186,44 @@ TEST_F(Archival, A2bKeepsSoftMasksAndStatesItsPart) {
   EXPECT_EQ(iso.substr(from, iso.find('\n', from) - from), created);
 }
 
+// The same texts, as every reader shows them, with and without PDF/A;
+// characters XML cannot hold leave the metadata well-formed and equal to
+// the information dictionary.
+TEST_F(Archival, DocumentTextsReadAlike) {
+  if (!test::HaveTool("xmllint")) GTEST_SKIP() << "xmllint missing";
+  test::WriteTestJpeg(In("a.jpg"), 8, 8);
+  struct Case {
+    const char* name;
+    std::string title, shown;
+  } cases[] = {
+      {"accent", "Caf\xC3\xA9", "Caf\xC3\xA9"},
+      {"euro", "\xE2\x82\xAC 5", "\xE2\x82\xAC 5"},
+      {"noncharacters",
+       "a\xEF\xBF\xBE"
+       "b\xEF\xBF\xBF"
+       "c",
+       "abc"},
+      {"control", "x\x01y", "xy"},
+  };
+  for (const Case& c : cases) {
+    for (const char* pdfa : {"", "--pdfa 1b ", "--pdfa 2b "}) {
+      SCOPED_TRACE(std::string(c.name) + " " + pdfa);
+      const std::string pdf = dir_.File("t.pdf");
+      test::CommandResult r =
+          Cli(std::string("--quiet --overwrite ") + pdfa + "--title " +
+              ShellQuote(c.title) + " -o t.pdf " + ShellQuote(In("a.jpg")));
+      ASSERT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_EQ(test::ExaminePdf(pdf).Info("Title"), c.shown);
+      if (!*pdfa) continue;
+      const std::string xmp = Metadata(pdf);
+      EXPECT_EQ(Xmp(xmp, "title"), c.shown);
+      if (std::string(pdfa) == "--pdfa 1b " && HaveValidator()) {
+        EXPECT_EQ(ValidateA1b({pdf}), Texts());
+      }
+    }
+  }
+}
+
 TEST_F(Archival, CmykWithoutProfileRefused) {
   test::JpegFixture cmyk;
   cmyk.image = test::Pattern(16, 8, 4);
