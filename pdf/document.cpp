@@ -627,11 +627,9 @@ void PDF::Close() {
   WriteCatalog(outlines, metadata, intent_profile);
   WriteInfo();
   writer_->Finish(catalog_, info_object_, encrypt_, id_);
-  // Waiting for the device only protects a file being replaced; a new
-  // target has no older content to lose, and the wait costs as much as
-  // the whole conversion of pass-through images.
-  FileFacts facts;
-  writer_->Close(FileFactsOf(target_, facts));
+  // The data reaches the disk before the name does, so a crash never
+  // leaves a truncated PDF that a later run would take as done.
+  writer_->Close(true);
   writer_.reset();
   loader_cache.reset();
   if (!ReplaceTarget(temp_path_, target_))

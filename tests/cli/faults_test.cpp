@@ -481,5 +481,52 @@ TEST_F(FaultsTest, MixedFolderOfDamagedFiles) {
   EXPECT_TRUE(test::ExaminePdf(dir_.File("out2/all.pdf")).clean);
 }
 
+// What the system is asked, in order (strace): the finished PDF's data is
+// synced before the rename that names it, and its folder after it, for a
+// new target and a replaced one alike.
+TEST_F(FaultsTest, DataReachesTheDiskBeforeTheName) {
+  if (!test::HaveTool("strace")) GTEST_SKIP() << "strace missing";
+  test::WriteTestJpeg(In("a.jpg"), 8, 8);
+  fs::create_directory(dir_.File("out"));
+  const std::string out = dir_.File("out");
+  struct Case {
+    const char* name;
+    std::string args, target;
+  } cases[] = {
+      {"NewOneToOne", "--out-dir out in/a.jpg", "out/a.pdf"},
+      {"ReplacedOneToOne", "--overwrite --out-dir out in/a.jpg", "out/a.pdf"},
+      {"NewAllToOne", "-o out/all.pdf in/a.jpg in/a.jpg", "out/all.pdf"},
+      {"ReplacedAllToOne", "--overwrite -o out/all.pdf in/a.jpg",
+       "out/all.pdf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string trace = dir_.File("trace.txt");
+    test::CommandResult r =
+        Cli("--quiet " + c.args,
+            "strace -f -y -o " + ShellQuote(trace) +
+                " -e trace=fsync,fdatasync,rename,renameat,renameat2 ");
+    if (r.err.find("ptrace") != std::string::npos)
+      GTEST_SKIP() << "strace cannot trace here: " << r.err;
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::istringstream lines(test::ReadFile(trace));
+    int step = 0;  // 0: data unsynced, 1: synced, 2: renamed, 3: folder
+    for (std::string line; std::getline(lines, line);) {
+      const bool sync = line.find("sync(") != std::string::npos &&
+                        line.find(") = 0") != std::string::npos;
+      if (step == 0 && sync && line.find(".qbtmp-") != std::string::npos)
+        step = 1;
+      else if (step == 1 && line.find("rename") != std::string::npos &&
+               line.find(", \"" + c.target + "\")") != std::string::npos)
+        step = 2;
+      else if (step == 2 && sync &&
+               line.find("<" + out + ">") != std::string::npos)
+        step = 3;
+    }
+    EXPECT_EQ(step, 3) << test::ReadFile(trace);
+    EXPECT_TRUE(test::ExaminePdf(dir_.File(c.target)).clean);
+  }
+}
+
 }  // namespace
 }  // namespace qb
