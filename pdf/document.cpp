@@ -12,6 +12,7 @@
 #include "pdf/image/color_profile.h"
 #include "pdf/image/orientation.h"
 #include "pdf/image_writer.h"
+#include "pdf/page_limits.h"
 #include "pdf/text.h"
 #include "platform/file_io.h"
 #include "settings/conversion_settings.h"
@@ -358,10 +359,9 @@ void PDF::FitImage(int handle, double x, double y, const std::string& options) {
       stated_orientation ? image.orientation : kUpright, quarter_turns);
   placed.m[4] += x;
   placed.m[5] += y;
-  std::string content = "q";
-  for (double v : placed.m) content += " " + FormatNumber(v);
-  content += " cm /Im" + std::to_string(handle) + " Do Q\n";
-  page_->content += content;
+  std::array<double, 6> m;
+  std::copy(std::begin(placed.m), std::end(placed.m), m.begin());
+  page_->placements.emplace_back(m, handle);
   if (std::find(page_->images.begin(), page_->images.end(), handle) ==
       page_->images.end())
     page_->images.push_back(handle);
@@ -426,16 +426,32 @@ void PDF::EndPage() {
   Page page = std::move(*page_);
   page_.reset();
   scope = Scope::kDocument;
+  // /UserUnit came with PDF 1.6; PDF/A-2 allows it, PDF/A-1 is PDF 1.4.
+  const PageFit fit = FitPage(page.width, page.height, version_ >= "1.6");
+  if (fit.shrunk)
+    page_notes.push_back(
+        "Page " + std::to_string(page_objects_.size() + 1) + " (" +
+        FormatNumber(page.width) + " x " + FormatNumber(page.height) +
+        " points) is scaled down to fit PDF " + version_ +
+        "'s largest page of " + FormatNumber(kMaxPageSide) + " points.");
+  std::string content;
+  for (const auto& [m, handle] : page.placements) {
+    content += "q";
+    for (double v : m) content += " " + FormatNumber(v * fit.scale);
+    content += " cm /Im" + std::to_string(handle) + " Do Q\n";
+  }
   int contents = 0;
-  if (!page.content.empty()) {
+  if (!content.empty()) {
     contents = writer_->Reserve();
-    writer_->WriteMemoryStream(
-        contents, "", reinterpret_cast<const uint8_t*>(page.content.data()),
-        page.content.size(), level_);
+    writer_->WriteMemoryStream(contents, "",
+                               reinterpret_cast<const uint8_t*>(content.data()),
+                               content.size(), level_);
   }
   std::string dict = "<< /Type /Page /Parent " + Ref(pages_) +
-                     " /MediaBox [0 0 " + FormatNumber(page.width) + " " +
-                     FormatNumber(page.height) + "] /Resources <<";
+                     " /MediaBox [0 0 " + FormatNumber(fit.width) + " " +
+                     FormatNumber(fit.height) + "]";
+  if (fit.user_unit != 1) dict += " /UserUnit " + FormatNumber(fit.user_unit);
+  dict += " /Resources <<";
   if (!page.images.empty()) {
     // No /ProcSet: readers have ignored it since PDF 1.4, and 1.3 readers
     // need it only to print through PostScript.
@@ -451,7 +467,7 @@ void PDF::EndPage() {
   writer_->BeginObject(page.object);
   writer_->Raw(dict);
   writer_->EndObject();
-  if (page_objects_.empty()) first_page_height_ = page.height;
+  if (page_objects_.empty()) first_page_height_ = fit.height;
   page_objects_.push_back(page.object);
 }
 

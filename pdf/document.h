@@ -3,6 +3,7 @@
 // does the work. Tests reach it through the hooks at the end.
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -72,7 +73,9 @@ struct PDF {
     int object = 0;
     double width = 0;
     double height = 0;
-    std::string content;
+    // Each placement's cm in points and its handle, written once the page
+    // size is settled.
+    std::vector<std::pair<std::array<double, 6>, int>> placements;
     std::vector<int> images;  // handles placed on the page
   };
 
@@ -82,6 +85,9 @@ struct PDF {
   PageBuffers page_buffers;  // outlives the encoder, which gives back to it
   int last_errnum = 0;
   std::string last_errmsg;
+  // What a user should know of pages ended since they were last taken
+  // (each was still written).
+  std::vector<std::string> page_notes;
 
  private:
   struct Profile {
