@@ -282,7 +282,7 @@ int PDF::LoadImage(LoadedImage&& image) {
     return pixels * 72.0 / dpi;
   };
   Image entry;
-  entry.profile = FittingProfile(image);
+  entry.profile = FittingProfile(image, entry.profile_bytes);
   if (!pdfa_.empty() && !entry.profile && ColorComponentsOf(image) == 4) {
     // Device CMYK needs a CMYK output intent; the document's is sRGB.
     last_errnum = errnum::kImageRefused;
@@ -333,8 +333,11 @@ void PDF::FitImage(int handle, double x, double y, const std::string& options) {
     // engine sets it before loading and does not change it in between.
     int object = writer_->Reserve();
     const bool soft_mask = AllowsSoftMasks();
-    if (image.profile)
-      image.pending->icc_object = ProfileObject(*image.profile);
+    if (image.profile) {
+      image.pending->icc_object =
+          ProfileObject(*image.profile, image.profile_bytes);
+      image.profile_bytes = {};
+    }
     if (ImageEncoder::Takes(*image.pending)) {
       encoder_->Submit(object, *image.pending, level_, soft_mask);
       image.pending.reset();
@@ -371,22 +374,29 @@ void PDF::FitImage(int handle, double x, double y, const std::string& options) {
   }
 }
 
-const std::vector<uint8_t>* PDF::FittingProfile(LoadedImage& image) {
+const Md5Digest* PDF::FittingProfile(LoadedImage& image,
+                                     std::vector<uint8_t>& bytes) {
   if (image.icc_profile.empty()) return nullptr;
-  std::vector<uint8_t> bytes;
   bytes.swap(image.icc_profile);
-  auto it = profiles_.find(bytes);
+  image.icc_profile = {};
+  const Md5Digest digest =
+      Md5Of({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+  auto it = profiles_.find(digest);
   if (it == profiles_.end()) {
     Profile profile;
     profile.components = ProfileComponents(bytes);
     if (pdfa_ == "1b" && !IsEarlyProfile(bytes)) profile.components = 0;
-    it = profiles_.emplace(std::move(bytes), profile).first;
+    it = profiles_.emplace(digest, profile).first;
   }
+  // Only a profile still to be written is worth its bytes.
+  if (it->second.components != ColorComponentsOf(image) || it->second.object)
+    bytes = {};
   if (it->second.components != ColorComponentsOf(image)) return nullptr;
   return &it->first;
 }
 
-int PDF::ProfileObject(const std::vector<uint8_t>& key) {
+int PDF::ProfileObject(const Md5Digest& key,
+                       const std::vector<uint8_t>& bytes) {
   Profile& profile = profiles_.at(key);
   if (!profile.object) {
     profile.object = writer_->Reserve();
@@ -394,7 +404,7 @@ int PDF::ProfileObject(const std::vector<uint8_t>& key) {
                                "/N " + std::to_string(profile.components) +
                                    " /Alternate " +
                                    DeviceSpaceName(profile.components),
-                               key.data(), key.size(), kProfileLevel);
+                               bytes.data(), bytes.size(), kProfileLevel);
   }
   return profile.object;
 }
@@ -413,6 +423,7 @@ void PDF::CloseImage(int handle) {
                    "Bad image handle " + std::to_string(handle));
   Image& image = images_[handle];
   image.open = false;
+  image.profile_bytes = {};
   // An image loaded only to see that it loads (a TIFF page being counted)
   // gives its decoded rows to the next load.
   if (image.pending && image.pending->data && image.pending->data->Bytes())

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "pdf/crypto/md5.h"
 #include "pdf/crypto/security.h"
 #include "pdf/image/image.h"
 #include "pdf/image/page_buffers.h"
@@ -67,7 +68,10 @@ struct PDF {
     // it loads (the engine counts TIFF pages that way) costs no output.
     std::unique_ptr<LoadedImage> pending;
     // The key of its profile in profiles_; null for the device space.
-    const std::vector<uint8_t>* profile = nullptr;
+    const Md5Digest* profile = nullptr;
+    // The profile's bytes while no stream of it is written; dropped with
+    // the image.
+    std::vector<uint8_t> profile_bytes;
   };
   struct Page {
     int object = 0;
@@ -99,8 +103,9 @@ struct PDF {
     int page = 0;
   };
 
-  const std::vector<uint8_t>* FittingProfile(LoadedImage& image);
-  int ProfileObject(const std::vector<uint8_t>& key);
+  const Md5Digest* FittingProfile(LoadedImage& image,
+                                  std::vector<uint8_t>& bytes);
+  int ProfileObject(const Md5Digest& key, const std::vector<uint8_t>& bytes);
   void WriteCatalog(int outlines, int metadata, int intent_profile);
   std::vector<std::pair<std::string, std::string>> InfoEntries() const;
   void WriteInfo();
@@ -132,8 +137,9 @@ struct PDF {
   double first_page_height_ = 0;
   std::optional<Page> page_;
   std::vector<Image> images_;
-  // One stream per distinct profile: a camera's photos share theirs.
-  std::map<std::vector<uint8_t>, Profile> profiles_;
+  // One stream per distinct profile, by digest: a camera's photos share
+  // theirs, and no profile's bytes are kept once written or refused.
+  std::map<Md5Digest, Profile> profiles_;
   std::vector<Bookmark> bookmarks_;
 };
 
