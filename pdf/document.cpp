@@ -336,7 +336,7 @@ void PDF::FitImage(int handle, double x, double y, const std::string& options) {
     if (image.profile) {
       image.pending->icc_object =
           ProfileObject(*image.profile, image.profile_bytes);
-      image.profile_bytes = {};
+      std::vector<uint8_t>().swap(image.profile_bytes);
     }
     if (ImageEncoder::Takes(*image.pending)) {
       encoder_->Submit(object, *image.pending, level_, soft_mask);
@@ -378,7 +378,6 @@ const Md5Digest* PDF::FittingProfile(LoadedImage& image,
                                      std::vector<uint8_t>& bytes) {
   if (image.icc_profile.empty()) return nullptr;
   bytes.swap(image.icc_profile);
-  image.icc_profile = {};
   const Md5Digest digest =
       Md5Of({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
   auto it = profiles_.find(digest);
@@ -390,7 +389,7 @@ const Md5Digest* PDF::FittingProfile(LoadedImage& image,
   }
   // Only a profile still to be written is worth its bytes.
   if (it->second.components != ColorComponentsOf(image) || it->second.object)
-    bytes = {};
+    std::vector<uint8_t>().swap(bytes);
   if (it->second.components != ColorComponentsOf(image)) return nullptr;
   return &it->first;
 }
@@ -423,7 +422,7 @@ void PDF::CloseImage(int handle) {
                    "Bad image handle " + std::to_string(handle));
   Image& image = images_[handle];
   image.open = false;
-  image.profile_bytes = {};
+  std::vector<uint8_t>().swap(image.profile_bytes);
   // An image loaded only to see that it loads (a TIFF page being counted)
   // gives its decoded rows to the next load.
   if (image.pending && image.pending->data && image.pending->data->Bytes())

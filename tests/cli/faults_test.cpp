@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
+#include <png.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -23,6 +24,7 @@
 #include "support/fixtures_bmp_tiff.h"
 #include "support/fixtures_jpeg_png_gif.h"
 #include "support/pdf_check.h"
+#include "support/profile_fixtures.h"
 #include "support/test_support.h"
 
 namespace qb {
@@ -267,6 +269,52 @@ TEST_F(FaultsTest, HugeClaimsFailWithSmallMemory) {
     // builds add their own few tens of megabytes.
     EXPECT_LT(peak_kb, 200 * 1024) << name;
   }
+}
+
+// Colour profiles cost their bytes only until they are written, and a
+// profile inflating far beyond its chunk is not read: 12 PNGs with
+// distinct 2 MB profiles in one PDF take about what one takes, and a 4 MB
+// profile from a chunk of a few kilobytes is left out.
+TEST_F(FaultsTest, ProfilesHeldOnlyUntilWritten) {
+  if (!test::FileExists("/usr/bin/time")) GTEST_SKIP() << "needs /usr/bin/time";
+  auto png_with = [&](const std::string& name, size_t size,
+                      const std::string& padding) {
+    std::vector<uint8_t> profile =
+        test::MakeProfile(test::ProfileKind::kWideRgb);
+    const size_t tags = profile.size();
+    profile.resize(size);
+    for (size_t k = tags; k < size; ++k)
+      profile[k] = uint8_t(padding[(k - tags) % padding.size()]);
+    for (int k = 0; k < 4; ++k)
+      profile[size_t(k)] = uint8_t(size >> (24 - 8 * k));
+    test::WriteFile(In(name),
+                    test::WithPngProfile(test::EncodePng(test::PatternPng(
+                                             8, 8, PNG_COLOR_TYPE_RGB)),
+                                         profile));
+  };
+  std::string all;
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "p" + std::to_string(i) + ".png";
+    png_with(name, size_t(2) << 20, test::Noise(size_t(2) << 20, uint32_t(i)));
+    all += " in/" + name;
+  }
+  png_with("inflating.png", size_t(4) << 20, std::string(1, '\0'));
+  auto run = [&](const std::string& inputs, long& peak_kb) {
+    // Freed blocks are memory again at once, also under AddressSanitizer.
+    test::CommandResult r =
+        Cli("--quiet --overwrite -o all.pdf" + inputs,
+            "ASAN_OPTIONS=quarantine_size_mb=0 /usr/bin/time -f 'peak-kb %M' ");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const size_t at = r.err.rfind("peak-kb ");
+    peak_kb = at == std::string::npos ? 0 : std::atol(r.err.c_str() + at + 8);
+    return Count(test::ReadFile(dir_.File("all.pdf")), "/ICCBased");
+  };
+  long one = 0, twelve = 0, inflating = 0;
+  EXPECT_EQ(run(" in/p0.png", one), 1u);
+  EXPECT_EQ(run(all, twelve), 12u);
+  EXPECT_LT(twelve, one + 8 * 1024) << one;
+  EXPECT_EQ(run(" in/inflating.png", inflating), 0u);
+  EXPECT_LT(inflating, one) << one;
 }
 
 #ifndef _WIN32
