@@ -281,6 +281,7 @@ int PDF::LoadImage(LoadedImage&& image) {
     if (!std::isfinite(dpi) || dpi <= 0) dpi = 72;
     return pixels * 72.0 / dpi;
   };
+  held_alone_ = image.held_alone;
   Image entry;
   entry.profile = FittingProfile(image, entry.profile_bytes);
   if (!pdfa_.empty() && !entry.profile && ColorComponentsOf(image) == 4) {

@@ -49,7 +49,7 @@ struct PDF {
   // first, which bounds memory to about two decoded images.
   void WaitForEncoder() {
     if (!encoder_) return;
-    encoder_->WaitForWorkers(1);
+    encoder_->WaitForWorkers(held_alone_ ? 0 : 1);
     encoder_->FlushQuietly();
   }
   bool IsWritable() const {
@@ -122,6 +122,8 @@ struct PDF {
   std::vector<std::string> viewer_prefs_;
   const OpenActionEntry* open_action_ = nullptr;  // none: no open action
   int level_ = 6;
+  // The last image loaded wants no other page decoded beside it.
+  bool held_alone_ = false;
   std::string pdfa_;  // "", "1b" or "2b"
   std::vector<std::pair<std::string, std::string>> info_;
   std::string date_;  // the document's dates, taken once when it closes

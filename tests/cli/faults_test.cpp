@@ -123,6 +123,40 @@ std::string TiffWith(uint32_t width, uint32_t height, uint16_t compression,
 
 std::string HugeTiff() { return TiffWith(40000, 40000, 1, 16); }
 
+// `pages` directories of side x side grey pixels sharing one deflated strip
+// of zeros: a few kilobytes stating a large page each.
+std::string SharedStripTiff(uint32_t side, int pages) {
+  const std::vector<uint8_t> zeros(size_t(side) * side, 0);
+  uLongf packed_size = compressBound(uLong(zeros.size()));
+  std::string strip(packed_size, '\0');
+  compress2(reinterpret_cast<Bytef*>(strip.data()), &packed_size, zeros.data(),
+            uLong(zeros.size()), 9);
+  strip.resize(packed_size + (packed_size & 1));
+  std::string b = std::string("II*\0", 4);
+  test::PutLe32(b, uint32_t(8 + strip.size()));
+  b += strip;
+  for (int p = 0; p < pages; ++p) {
+    const uint32_t entries[][3] = {
+        {256, 4, side}, {257, 4, side}, {258, 3, 8},
+        {259, 3, 8},    {262, 3, 1},    {273, 4, 8},
+        {277, 3, 1},    {278, 4, side}, {279, 4, uint32_t(packed_size)}};
+    test::PutLe16(b, 9);
+    for (const auto& e : entries) {
+      test::PutLe16(b, uint16_t(e[0]));
+      test::PutLe16(b, uint16_t(e[1]));
+      test::PutLe32(b, 1);
+      if (e[1] == 3) {
+        test::PutLe16(b, uint16_t(e[2]));
+        test::PutLe16(b, 0);
+      } else {
+        test::PutLe32(b, e[2]);
+      }
+    }
+    test::PutLe32(b, p + 1 < pages ? uint32_t(b.size() + 4) : 0);
+  }
+  return b;
+}
+
 // A tmpfs mounted for one test; the test is skipped where mounting is not
 // allowed.
 class TmpfsMount {
@@ -315,6 +349,24 @@ TEST_F(FaultsTest, ProfilesHeldOnlyUntilWritten) {
   EXPECT_LT(twelve, one + 8 * 1024) << one;
   EXPECT_EQ(run(" in/inflating.png", inflating), 0u);
   EXPECT_LT(inflating, one) << one;
+}
+
+// Pages of a tiny file that each decode to far more than it holds are
+// decoded one at a time: never two such pages in memory at once.
+TEST_F(FaultsTest, SharedStripPagesHeldOneAtATime) {
+  if (!test::FileExists("/usr/bin/time")) GTEST_SKIP() << "needs /usr/bin/time";
+  // 36 MB a page from a file of about 40 KB.
+  test::WriteFile(In("shared.tif"), SharedStripTiff(6000, 40));
+  test::CommandResult r =
+      Cli("--quiet --overwrite -o all.pdf in/shared.tif",
+          "ASAN_OPTIONS=quarantine_size_mb=0 /usr/bin/time -f 'peak-kb %M' ");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const size_t at = r.err.rfind("peak-kb ");
+  ASSERT_NE(at, std::string::npos) << r.err;
+  const long peak_kb = std::atol(r.err.c_str() + at + 8);
+  // One page is 35,156 KiB; a second would pass the bound.
+  EXPECT_LT(peak_kb, 35156 + 30 * 1024);
+  EXPECT_GE(test::ExaminePdf(dir_.File("all.pdf")).pages.size(), 2u);
 }
 
 #ifndef _WIN32
