@@ -604,7 +604,8 @@ TEST_F(FaultsTest, DataReachesTheDiskBeforeTheName) {
     const std::string trace = dir_.File("trace.txt");
     test::CommandResult r =
         Cli("--quiet " + c.args,
-            "strace -f -y -o " + ShellQuote(trace) +
+            // LeakSanitizer cannot run under a tracer.
+            "ASAN_OPTIONS=detect_leaks=0 strace -f -y -o " + ShellQuote(trace) +
                 " -e trace=fsync,fdatasync,rename,renameat,renameat2 ");
     if (r.err.find("ptrace") != std::string::npos)
       GTEST_SKIP() << "strace cannot trace here: " << r.err;
