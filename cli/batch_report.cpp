@@ -47,18 +47,20 @@ std::string ReportJson(const ReportLine& line) {
 std::string ReportFile::Open(const std::string& path) {
   if (path == "-") {
     file_ = stdout;
-  } else {
-    owned_.reset(std::fopen(path.c_str(), "ab"));
-    file_ = owned_.get();
-    if (!file_) return "cannot open the report " + path;
+    std::setvbuf(file_, nullptr, _IOFBF, kLineBuffer);
+  } else if (!shared_.Open(path)) {
+    return "cannot open the report " + path;
   }
-  std::setvbuf(file_, nullptr, _IOFBF, kLineBuffer);
   return std::string();
 }
 
 void ReportFile::Write(const ReportLine& line) {
-  if (!file_) return;
   const std::string text = ReportJson(line) + "\n";
+  if (shared_.is_open()) {
+    if (!shared_.Append(text)) ok_ = false;
+    return;
+  }
+  if (!file_) return;
   if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() ||
       std::fflush(file_) != 0)
     ok_ = false;

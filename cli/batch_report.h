@@ -11,7 +11,7 @@
 
 #include "engine/build_ui.h"
 #include "engine/memory_source_list.h"
-#include "pdf/image/loader_util.h"
+#include "platform/append_file.h"
 #include "settings/conversion_settings.h"
 
 namespace qb::cli {
@@ -41,8 +41,8 @@ class ReportFile {
   bool ok() const { return ok_; }
 
  private:
-  pdf::raster::FilePtr owned_;
-  std::FILE* file_ = nullptr;
+  AppendFile shared_;
+  std::FILE* file_ = nullptr;  // standard output
   bool ok_ = true;
 };
 

@@ -102,6 +102,12 @@ void BeginImagePage(PDF* doc, const ConversionSettings& s, PageRun& run,
   if (type == "tiff") SetPageCompression(s, run.params);
 }
 
+// Pages that were scaled to fit what readers take, as notes.
+void ShowPageNotes(PDF* doc, BuildUi& ui) {
+  for (const std::string& note : pdf::PDF_take_page_notes(doc))
+    ui.ShowMessage(note, "Build", Icon::information);
+}
+
 void PlaceAndClose(PDF* doc, const ConversionSettings& s, int image) {
   PlaceImage(doc, image, s);
   pdf::PDF_close_image(doc, image);
@@ -239,6 +245,7 @@ bool BuildOneToOne(const BuildContext& ctx, int row) {
     }
     if (load_failed) failed_text = LoadFailedText(doc.get(), source);
     pdf::PDF_end_page(doc.get());
+    ShowPageNotes(doc.get(), ui);
     if (!load_failed) ui.ReportFileProgress(100);
     pdf::PDF_close(doc.get());
     pages = run.pages;
@@ -322,6 +329,7 @@ bool BuildAllToOne(const BuildContext& ctx, int* converted_out) {
       ui.ReportConverted(converted, total);
       if (!skipped && last_ok) list.SetItemResult(row, target, kBuildOk);
       if (!skipped) pdf::PDF_end_page(doc.get());
+      ShowPageNotes(doc.get(), ui);
     }
     pdf::PDF_close(doc.get());
     pages = run.pages;

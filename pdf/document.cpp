@@ -12,6 +12,7 @@
 #include "pdf/image/color_profile.h"
 #include "pdf/image/orientation.h"
 #include "pdf/image_writer.h"
+#include "pdf/page_limits.h"
 #include "pdf/text.h"
 #include "platform/file_io.h"
 #include "settings/conversion_settings.h"
@@ -280,8 +281,9 @@ int PDF::LoadImage(LoadedImage&& image) {
     if (!std::isfinite(dpi) || dpi <= 0) dpi = 72;
     return pixels * 72.0 / dpi;
   };
+  held_alone_ = image.held_alone;
   Image entry;
-  entry.profile = FittingProfile(image);
+  entry.profile = FittingProfile(image, entry.profile_bytes);
   if (!pdfa_.empty() && !entry.profile && ColorComponentsOf(image) == 4) {
     // Device CMYK needs a CMYK output intent; the document's is sRGB.
     last_errnum = errnum::kImageRefused;
@@ -332,8 +334,11 @@ void PDF::FitImage(int handle, double x, double y, const std::string& options) {
     // engine sets it before loading and does not change it in between.
     int object = writer_->Reserve();
     const bool soft_mask = AllowsSoftMasks();
-    if (image.profile)
-      image.pending->icc_object = ProfileObject(*image.profile);
+    if (image.profile) {
+      image.pending->icc_object =
+          ProfileObject(*image.profile, image.profile_bytes);
+      std::vector<uint8_t>().swap(image.profile_bytes);
+    }
     if (ImageEncoder::Takes(*image.pending)) {
       encoder_->Submit(object, *image.pending, level_, soft_mask);
       image.pending.reset();
@@ -358,10 +363,9 @@ void PDF::FitImage(int handle, double x, double y, const std::string& options) {
       stated_orientation ? image.orientation : kUpright, quarter_turns);
   placed.m[4] += x;
   placed.m[5] += y;
-  std::string content = "q";
-  for (double v : placed.m) content += " " + FormatNumber(v);
-  content += " cm /Im" + std::to_string(handle) + " Do Q\n";
-  page_->content += content;
+  std::array<double, 6> m;
+  std::copy(std::begin(placed.m), std::end(placed.m), m.begin());
+  page_->placements.emplace_back(m, handle);
   if (std::find(page_->images.begin(), page_->images.end(), handle) ==
       page_->images.end())
     page_->images.push_back(handle);
@@ -371,22 +375,28 @@ void PDF::FitImage(int handle, double x, double y, const std::string& options) {
   }
 }
 
-const std::vector<uint8_t>* PDF::FittingProfile(LoadedImage& image) {
+const Md5Digest* PDF::FittingProfile(LoadedImage& image,
+                                     std::vector<uint8_t>& bytes) {
   if (image.icc_profile.empty()) return nullptr;
-  std::vector<uint8_t> bytes;
   bytes.swap(image.icc_profile);
-  auto it = profiles_.find(bytes);
+  const Md5Digest digest =
+      Md5Of({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+  auto it = profiles_.find(digest);
   if (it == profiles_.end()) {
     Profile profile;
     profile.components = ProfileComponents(bytes);
     if (pdfa_ == "1b" && !IsEarlyProfile(bytes)) profile.components = 0;
-    it = profiles_.emplace(std::move(bytes), profile).first;
+    it = profiles_.emplace(digest, profile).first;
   }
+  // Only a profile still to be written is worth its bytes.
+  if (it->second.components != ColorComponentsOf(image) || it->second.object)
+    std::vector<uint8_t>().swap(bytes);
   if (it->second.components != ColorComponentsOf(image)) return nullptr;
   return &it->first;
 }
 
-int PDF::ProfileObject(const std::vector<uint8_t>& key) {
+int PDF::ProfileObject(const Md5Digest& key,
+                       const std::vector<uint8_t>& bytes) {
   Profile& profile = profiles_.at(key);
   if (!profile.object) {
     profile.object = writer_->Reserve();
@@ -394,7 +404,7 @@ int PDF::ProfileObject(const std::vector<uint8_t>& key) {
                                "/N " + std::to_string(profile.components) +
                                    " /Alternate " +
                                    DeviceSpaceName(profile.components),
-                               key.data(), key.size(), kProfileLevel);
+                               bytes.data(), bytes.size(), kProfileLevel);
   }
   return profile.object;
 }
@@ -413,6 +423,7 @@ void PDF::CloseImage(int handle) {
                    "Bad image handle " + std::to_string(handle));
   Image& image = images_[handle];
   image.open = false;
+  std::vector<uint8_t>().swap(image.profile_bytes);
   // An image loaded only to see that it loads (a TIFF page being counted)
   // gives its decoded rows to the next load.
   if (image.pending && image.pending->data && image.pending->data->Bytes())
@@ -426,16 +437,32 @@ void PDF::EndPage() {
   Page page = std::move(*page_);
   page_.reset();
   scope = Scope::kDocument;
+  // /UserUnit came with PDF 1.6; PDF/A-2 allows it, PDF/A-1 is PDF 1.4.
+  const PageFit fit = FitPage(page.width, page.height, version_ >= "1.6");
+  if (fit.shrunk)
+    page_notes.push_back(
+        "Page " + std::to_string(page_objects_.size() + 1) + " (" +
+        FormatNumber(page.width) + " x " + FormatNumber(page.height) +
+        " points) is scaled down to fit PDF " + version_ +
+        "'s largest page of " + FormatNumber(kMaxPageSide) + " points.");
+  std::string content;
+  for (const auto& [m, handle] : page.placements) {
+    content += "q";
+    for (double v : m) content += " " + FormatNumber(v * fit.scale);
+    content += " cm /Im" + std::to_string(handle) + " Do Q\n";
+  }
   int contents = 0;
-  if (!page.content.empty()) {
+  if (!content.empty()) {
     contents = writer_->Reserve();
-    writer_->WriteMemoryStream(
-        contents, "", reinterpret_cast<const uint8_t*>(page.content.data()),
-        page.content.size(), level_);
+    writer_->WriteMemoryStream(contents, "",
+                               reinterpret_cast<const uint8_t*>(content.data()),
+                               content.size(), level_);
   }
   std::string dict = "<< /Type /Page /Parent " + Ref(pages_) +
-                     " /MediaBox [0 0 " + FormatNumber(page.width) + " " +
-                     FormatNumber(page.height) + "] /Resources <<";
+                     " /MediaBox [0 0 " + FormatNumber(fit.width) + " " +
+                     FormatNumber(fit.height) + "]";
+  if (fit.user_unit != 1) dict += " /UserUnit " + FormatNumber(fit.user_unit);
+  dict += " /Resources <<";
   if (!page.images.empty()) {
     // No /ProcSet: readers have ignored it since PDF 1.4, and 1.3 readers
     // need it only to print through PostScript.
@@ -451,7 +478,7 @@ void PDF::EndPage() {
   writer_->BeginObject(page.object);
   writer_->Raw(dict);
   writer_->EndObject();
-  if (page_objects_.empty()) first_page_height_ = page.height;
+  if (page_objects_.empty()) first_page_height_ = fit.height;
   page_objects_.push_back(page.object);
 }
 
@@ -552,8 +579,7 @@ void PDF::WriteInfo() {
   std::string dict = "<<";
   for (const auto& [key, value] : InfoEntries()) {
     dict += " " + NameToken(key) + " " +
-            writer_->String(pdfa_.empty() ? value : PdfTextBytes(value),
-                            info_object_);
+            writer_->String(PdfTextBytes(value), info_object_);
   }
   dict += " >>";
   writer_->BeginObject(info_object_);
@@ -628,11 +654,9 @@ void PDF::Close() {
   WriteCatalog(outlines, metadata, intent_profile);
   WriteInfo();
   writer_->Finish(catalog_, info_object_, encrypt_, id_);
-  // Waiting for the device only protects a file being replaced; a new
-  // target has no older content to lose, and the wait costs as much as
-  // the whole conversion of pass-through images.
-  FileFacts facts;
-  writer_->Close(FileFactsOf(target_, facts));
+  // The data reaches the disk before the name does, so a crash never
+  // leaves a truncated PDF that a later run would take as done.
+  writer_->Close(true);
   writer_.reset();
   loader_cache.reset();
   if (!ReplaceTarget(temp_path_, target_))

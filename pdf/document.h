@@ -3,6 +3,7 @@
 // does the work. Tests reach it through the hooks at the end.
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "pdf/crypto/md5.h"
 #include "pdf/crypto/security.h"
 #include "pdf/image/image.h"
 #include "pdf/image/page_buffers.h"
@@ -47,7 +49,7 @@ struct PDF {
   // first, which bounds memory to about two decoded images.
   void WaitForEncoder() {
     if (!encoder_) return;
-    encoder_->WaitForWorkers(1);
+    encoder_->WaitForWorkers(held_alone_ ? 0 : 1);
     encoder_->FlushQuietly();
   }
   bool IsWritable() const {
@@ -66,13 +68,18 @@ struct PDF {
     // it loads (the engine counts TIFF pages that way) costs no output.
     std::unique_ptr<LoadedImage> pending;
     // The key of its profile in profiles_; null for the device space.
-    const std::vector<uint8_t>* profile = nullptr;
+    const Md5Digest* profile = nullptr;
+    // The profile's bytes while no stream of it is written; dropped with
+    // the image.
+    std::vector<uint8_t> profile_bytes;
   };
   struct Page {
     int object = 0;
     double width = 0;
     double height = 0;
-    std::string content;
+    // Each placement's cm in points and its handle, written once the page
+    // size is settled.
+    std::vector<std::pair<std::array<double, 6>, int>> placements;
     std::vector<int> images;  // handles placed on the page
   };
 
@@ -82,6 +89,9 @@ struct PDF {
   PageBuffers page_buffers;  // outlives the encoder, which gives back to it
   int last_errnum = 0;
   std::string last_errmsg;
+  // What a user should know of pages ended since they were last taken
+  // (each was still written).
+  std::vector<std::string> page_notes;
 
  private:
   struct Profile {
@@ -93,8 +103,9 @@ struct PDF {
     int page = 0;
   };
 
-  const std::vector<uint8_t>* FittingProfile(LoadedImage& image);
-  int ProfileObject(const std::vector<uint8_t>& key);
+  const Md5Digest* FittingProfile(LoadedImage& image,
+                                  std::vector<uint8_t>& bytes);
+  int ProfileObject(const Md5Digest& key, const std::vector<uint8_t>& bytes);
   void WriteCatalog(int outlines, int metadata, int intent_profile);
   std::vector<std::pair<std::string, std::string>> InfoEntries() const;
   void WriteInfo();
@@ -111,6 +122,8 @@ struct PDF {
   std::vector<std::string> viewer_prefs_;
   const OpenActionEntry* open_action_ = nullptr;  // none: no open action
   int level_ = 6;
+  // The last image loaded wants no other page decoded beside it.
+  bool held_alone_ = false;
   std::string pdfa_;  // "", "1b" or "2b"
   std::vector<std::pair<std::string, std::string>> info_;
   std::string date_;  // the document's dates, taken once when it closes
@@ -126,8 +139,9 @@ struct PDF {
   double first_page_height_ = 0;
   std::optional<Page> page_;
   std::vector<Image> images_;
-  // One stream per distinct profile: a camera's photos share theirs.
-  std::map<std::vector<uint8_t>, Profile> profiles_;
+  // One stream per distinct profile, by digest: a camera's photos share
+  // theirs, and no profile's bytes are kept once written or refused.
+  std::map<Md5Digest, Profile> profiles_;
   std::vector<Bookmark> bookmarks_;
 };
 

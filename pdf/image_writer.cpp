@@ -81,8 +81,7 @@ class RowFilterSink : public Sink {
         choices_(std::move(choices)),
         level_(level),
         band_rows_(std::clamp<size_t>((size_t(4) << 20) / row_bytes, 1, 64)),
-        prior_(row_bytes),
-        out_(row_bytes + 1) {
+        prior_(row_bytes) {
     band_.reserve(band_rows_ * row_bytes_);
   }
   void Write(const uint8_t* data, size_t size) override {
@@ -110,18 +109,26 @@ class RowFilterSink : public Sink {
  private:
   void EndBand() {
     if (band_.empty()) return;
-    if (first_ || since_trial_ >= kRetrial) {
+    // A blank band filters to zeros whatever the choice: no trial, so a
+    // canvas mostly background costs no deflate pass per band.
+    const bool blank =
+        std::all_of(band_.begin(), band_.end(), [](uint8_t b) { return !b; });
+    if (first_ || (since_trial_ >= kRetrial && !blank)) {
       choice_ = BestRowFilter(band_, row_bytes_, step_, level_, choices_);
       since_trial_ = 0;
     }
     since_trial_ += band_.size() / row_bytes_;
     PngRowFilter filter(row_bytes_, step_, choice_);
     const uint8_t* prior = first_ ? nullptr : prior_.data();
+    // The band in one write: narrow rows would cost a call each.
+    out_.resize(band_.size() / row_bytes_ * (row_bytes_ + 1));
+    uint8_t* to = out_.data();
     for (size_t at = 0; at < band_.size(); at += row_bytes_) {
-      filter.Filter(&band_[at], prior, out_.data());
-      next_.Write(out_.data(), out_.size());
+      filter.Filter(&band_[at], prior, to);
+      to += row_bytes_ + 1;
       prior = &band_[at];
     }
+    next_.Write(out_.data(), out_.size());
     std::memcpy(prior_.data(), prior, row_bytes_);
     first_ = false;
     band_.clear();

@@ -147,6 +147,12 @@ void PDF_end_page(PDF* p) {
   Guard(p, [&](PDF& doc) { doc.EndPage(); });
 }
 
+std::vector<std::string> PDF_take_page_notes(PDF* p) {
+  std::vector<std::string> notes;
+  if (p) notes.swap(p->page_notes);
+  return notes;
+}
+
 void PDF_close(PDF* p) {
   Guard(p, [&](PDF& doc) { doc.Close(); });
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pdf/base/error.h"
 
@@ -70,6 +71,9 @@ void PDF_close_image(PDF* p, int image);
 // Returns the item's number.
 int PDF_add_bookmark(PDF* p, const std::string& text, int parent, int open);
 void PDF_end_page(PDF* p);
+// What the user should know of the pages ended since the last call (one
+// scaled to fit the sizes readers take), one line each; then forgotten.
+std::vector<std::string> PDF_take_page_notes(PDF* p);
 void PDF_close(PDF* p);
 
 int PDF_get_errnum(PDF* p);

@@ -193,6 +193,8 @@ void PredictRowsPng(std::vector<uint8_t>& rows, size_t row_bytes,
                     size_t pixel_bytes, int filter_choice) {
   if (row_bytes == 0) return;
   const size_t height = rows.size() / row_bytes;
+  // Exactly: growing by doubling would hold two pages' worth at once.
+  rows.reserve(height * (row_bytes + 1));
   rows.resize(height * (row_bytes + 1));
   // Bottom up, each row through a scratch row: filtered row y lands on
   // bytes [y * (row_bytes + 1), ...), past the end of row y - 1, which

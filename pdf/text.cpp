@@ -45,8 +45,12 @@ bool DecodeUtf8(std::string_view text, std::u32string& out) {
   return true;
 }
 
+// What XML 1.0 takes as a character (surrogates never get this far):
+// U+FFFE and U+FFFF would make the metadata packet malformed, and the
+// document information must say what the packet says.
 bool Shown(char32_t c) {
-  return c >= 0x20 || c == '\t' || c == '\n' || c == '\r';
+  return (c >= 0x20 && c != 0xFFFE && c != 0xFFFF) || c == '\t' || c == '\n' ||
+         c == '\r';
 }
 
 void AppendUtf8(std::string& out, char32_t c) {

@@ -9,8 +9,8 @@
 
 namespace qb::pdf {
 
-// The characters of `text`, control characters other than tab and line
-// ends left out.
+// The characters of `text`, those XML cannot hold and control characters
+// other than tab and line ends left out.
 std::u32string DecodeText(std::string_view text);
 // The bytes of a PDF text string: as they are when plain ASCII (which
 // PDFDocEncoding shares), otherwise UTF-16BE after its byte order mark.

@@ -46,7 +46,9 @@ std::string TargetPathFault(const std::string& path);
 // Creates ".<name>.qbtmp-XXXXXX" in the target's folder, opened for binary
 // writing. Null (and `temp_path` empty) when it cannot be created.
 FILE* CreateTempBeside(const std::string& target, std::string& temp_path);
-// Replaces the target with the temporary file; false on failure.
+// Replaces the target with the temporary file, whose data the caller has
+// synced, and waits for the new folder entry to reach the disk; false on
+// failure. A replaced file keeps its permissions.
 bool ReplaceTarget(const std::string& temp_path, const std::string& target);
 void RemoveFile(const std::string& path);
 

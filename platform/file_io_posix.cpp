@@ -1,4 +1,5 @@
 // POSIX side of the file handling the platform decides.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,6 +70,19 @@ const mode_t g_umask = [] {
   umask(mask);
   return mask;
 }();
+// The folder entry a rename made reaches the disk too. Best effort: some
+// file systems cannot sync a folder, and the file is in place by now.
+void SyncFolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
 }  // namespace
 
 FILE* CreateTempBeside(const std::string& target, std::string& temp_path) {
@@ -98,9 +112,10 @@ bool ReplaceTarget(const std::string& temp_path, const std::string& target) {
   const mode_t mode =
       stat(target.c_str(), &old) == 0 ? old.st_mode & 0777 : 0666 & ~g_umask;
   if (chmod(temp_path.c_str(), mode) != 0) return false;
-  bool ok = std::rename(temp_path.c_str(), target.c_str()) == 0;
-  if (ok) UntrackPendingOutput(temp_path);
-  return ok;
+  if (std::rename(temp_path.c_str(), target.c_str()) != 0) return false;
+  UntrackPendingOutput(temp_path);
+  SyncFolderOf(target);
+  return true;
 }
 
 void RemovePendingOutputs() {

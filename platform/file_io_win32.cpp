@@ -111,9 +111,16 @@ FILE* CreateTempBeside(const std::string& target, std::string& temp_path) {
 }
 
 bool ReplaceTarget(const std::string& temp_path, const std::string& target) {
+  // A replaced PDF keeps who may read it (its security descriptor) and its
+  // attributes. Without a backup name every failure leaves the temporary
+  // file under its own name, so the plain move can follow.
   bool ok =
-      MoveFileExA(temp_path.c_str(), target.c_str(),
-                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+      GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES &&
+      ReplaceFileA(target.c_str(), temp_path.c_str(), nullptr,
+                   REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
+  if (!ok)
+    ok = MoveFileExA(temp_path.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
   if (ok) UntrackPendingOutput(temp_path);
   return ok;
 }

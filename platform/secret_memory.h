@@ -24,16 +24,22 @@ void WipeObject(T& object) {
 void WipeString(std::string& s);
 void WipeVector(std::vector<uint8_t>& v);
 
-// Wipes a string when its scope ends, by an exception too.
+// Wipes a string or bytes when its scope ends, by an exception too; as a
+// member after the secret, when a constructor throws midway.
 class WipedOnExit {
  public:
-  explicit WipedOnExit(std::string& s) : s_(s) {}
-  ~WipedOnExit() { WipeString(s_); }
+  explicit WipedOnExit(std::string& s) : s_(&s) {}
+  explicit WipedOnExit(std::vector<uint8_t>& v) : v_(&v) {}
+  ~WipedOnExit() {
+    if (s_) WipeString(*s_);
+    if (v_) WipeVector(*v_);
+  }
   WipedOnExit(const WipedOnExit&) = delete;
   WipedOnExit& operator=(const WipedOnExit&) = delete;
 
  private:
-  std::string& s_;
+  std::string* s_ = nullptr;
+  std::vector<uint8_t>* v_ = nullptr;
 };
 
 }  // namespace qb

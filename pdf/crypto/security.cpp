@@ -111,7 +111,11 @@ bool ParsePermissions(const std::string& text, uint32_t& bits,
 namespace security_detail {
 
 std::string PadPassword(const std::string& password) {
-  std::string padded = password.substr(0, 32);
+  // All 32 bytes up front: growing a password past the short-string
+  // buffer would leave a copy in freed memory.
+  std::string padded;
+  padded.reserve(32);
+  padded.append(password, 0, 32);
   padded.append(reinterpret_cast<const char*>(kPadding), 32 - padded.size());
   return padded;
 }
@@ -194,6 +198,7 @@ std::string HashR6(const std::string& password, const std::string& salt,
   // password behind in freed memory.
   const size_t most = (password.size() + sizeof k + udata.size()) * 64;
   std::vector<uint8_t> k1, e;
+  const WipedOnExit wipe_k1(k1), wipe_e(e);
   k1.reserve(most);
   e.reserve(most);
   for (int rounds = 1;; ++rounds) {
@@ -225,8 +230,6 @@ std::string HashR6(const std::string& password, const std::string& salt,
     if (rounds >= 64 && int(e.back()) <= rounds - 32) break;
   }
   std::string hash(reinterpret_cast<const char*>(k), 32);
-  Wipe(k1);
-  Wipe(e);
   WipeObject(k);
   return hash;
 }
@@ -301,7 +304,7 @@ void StandardSecurity::InitR6(const std::string& user_password,
   perms_.assign(reinterpret_cast<const char*>(perms), sizeof perms);
 }
 
-StandardSecurity::~StandardSecurity() { Wipe(key_); }
+StandardSecurity::~StandardSecurity() = default;
 
 std::vector<uint8_t> StandardSecurity::ObjectKey(int object,
                                                  int generation) const {

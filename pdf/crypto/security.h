@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pdf/crypto/cipher.h"
+#include "platform/secret_memory.h"
 
 namespace qb::pdf {
 
@@ -68,6 +69,8 @@ class StandardSecurity {
   std::string u_;
   std::string oe_, ue_, perms_;  // revision 6
   std::vector<uint8_t> key_;
+  // Wipes the key when a constructor throws after making it.
+  WipedOnExit wipe_key_{key_};
   std::unique_ptr<Aes256Key> aes_;
 };
 

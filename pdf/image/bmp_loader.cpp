@@ -177,11 +177,28 @@ class RleRuns : public ImageData {
   }
   bool Write(Sink& out) override {
     std::vector<uint8_t> piece(size_t(std::min<uint64_t>(width_, 1 << 20)));
+    // Rows no run draws (all of them past the end of the bitmap) go out
+    // together, in pieces of up to 1 MiB, not one write each.
+    std::vector<uint8_t> zeros;
+    uint64_t blank = 0;
+    auto write_blank = [&] {
+      if (blank && zeros.empty())
+        zeros.resize(size_t(std::min<uint64_t>(blank, 1 << 20)));
+      for (uint64_t size; blank > 0; blank -= size) {
+        size = std::min<uint64_t>(blank, zeros.size());
+        out.Write(zeros.data(), size_t(size));
+      }
+    };
     // Runs come bottom row first and left to right within a row.
     size_t end = runs_.size();
     for (uint64_t fy = height_; fy-- > 0;) {
       size_t begin = end;
       while (begin > 0 && runs_[begin - 1].y == fy) --begin;
+      if (begin == end) {
+        blank += width_;
+        continue;
+      }
+      write_blank();
       size_t next = begin;
       for (uint64_t at = 0; at < width_; at += piece.size()) {
         const uint64_t size = std::min<uint64_t>(piece.size(), width_ - at);
@@ -200,6 +217,7 @@ class RleRuns : public ImageData {
       }
       end = begin;
     }
+    write_blank();
     return true;
   }
 

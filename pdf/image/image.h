@@ -91,6 +91,9 @@ struct LoadedImage {
   // The profile's stream, for colour_space (or the palette's base); 0 for
   // the device space.
   int icc_object = 0;
+  // Decoded far beyond its file's size (directories sharing one strip):
+  // no other page is decoded while this one is held.
+  bool held_alone = false;
 };
 
 // Each loader returns false (and never throws) when the file is unreadable,

@@ -4,12 +4,13 @@
 
 namespace qb::pdf {
 
-std::vector<uint8_t> PageBuffers::Take(size_t size) {
+std::vector<uint8_t> PageBuffers::Take(size_t size, size_t spare) {
   std::vector<uint8_t> bytes;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (kept_.capacity() >= size) bytes.swap(kept_);
+    if (kept_.capacity() >= size + spare) bytes.swap(kept_);
   }
+  bytes.reserve(size + spare);
   // Within the capacity this writes memory already mapped: no fault.
   bytes.assign(size, 0);
   return bytes;
@@ -25,8 +26,12 @@ void PageBuffers::Give(std::vector<uint8_t>&& bytes) {
   }
 }
 
-std::vector<uint8_t> TakePage(PageBuffers* buffers, size_t size) {
-  return buffers ? buffers->Take(size) : std::vector<uint8_t>(size);
+std::vector<uint8_t> TakePage(PageBuffers* buffers, size_t size, size_t spare) {
+  if (buffers) return buffers->Take(size, spare);
+  std::vector<uint8_t> bytes;
+  bytes.reserve(size + spare);
+  bytes.resize(size);
+  return bytes;
 }
 
 }  // namespace qb::pdf

@@ -13,7 +13,9 @@ namespace qb::pdf {
 class PageBuffers {
  public:
   // `size` zero bytes, in a kept buffer when one is large enough.
-  std::vector<uint8_t> Take(size_t size);
+  // `spare` bytes more of capacity: a page deflated with the PNG
+  // predictor grows by a byte a row, which must not move it.
+  std::vector<uint8_t> Take(size_t size, size_t spare = 0);
   // Keeps a large buffer for a later Take; thread-safe. One is enough: the
   // loader takes it back before the next page is decoded, and keeping more
   // would hold memory no page uses.
@@ -26,6 +28,7 @@ class PageBuffers {
 };
 
 // A page buffer from `buffers`, or a new one when that is null.
-std::vector<uint8_t> TakePage(PageBuffers* buffers, size_t size);
+std::vector<uint8_t> TakePage(PageBuffers* buffers, size_t size,
+                              size_t spare = 0);
 
 }  // namespace qb::pdf

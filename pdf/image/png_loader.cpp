@@ -98,7 +98,7 @@ uint32_t Be32(const uint8_t* p) {
 // Walks the chunks up to IEND before libpng reads any: a chunk that claims
 // more bytes than the file holds refuses the file at once, where libpng
 // would only warn and allocate the claimed size. Collects the IDAT payloads.
-bool WalkChunks(FILE* f, std::vector<Range>& idat) {
+bool WalkChunks(FILE* f, std::vector<Range>& idat, uint64_t& iccp_bytes) {
   int64_t size = FileSize(f);
   if (size < 8) return false;
   uint64_t pos = 8;
@@ -115,6 +115,7 @@ bool WalkChunks(FILE* f, std::vector<Range>& idat) {
     if (std::memcmp(head + 4, "IDAT", 4) == 0 && length > 0) {
       idat.push_back({pos + 8, length});
     }
+    if (std::memcmp(head + 4, "iCCP", 4) == 0) iccp_bytes = length;
     if (std::memcmp(head + 4, "IEND", 4) == 0) {
       return !idat.empty() && SeekTo(f, 8);
     }
@@ -266,7 +267,8 @@ bool LoadPng(const std::string& path, const LoadOptions& opt,
     return false;
   }
   std::vector<Range> idat;
-  if (!WalkChunks(file.get(), idat)) return false;
+  uint64_t iccp_bytes = 0;
+  if (!WalkChunks(file.get(), idat, iccp_bytes)) return false;
   PngReader reader(file.get());
   if (!reader.ok()) return false;
   png_structp png = reader.png();
@@ -276,8 +278,13 @@ bool LoadPng(const std::string& path, const LoadOptions& opt,
   png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
   SkipUnusedChunks(png);
   // Bounds what libpng inflates of the colour profile; a larger one is
-  // dropped with a warning.
-  png_set_chunk_malloc_max(png, kMaxProfileBytes);
+  // dropped with a warning. Real profiles deflate a few times over; one
+  // inflating past 128 times its chunk (and past 1 MiB) is made to cost
+  // memory and time, and is not read.
+  png_set_chunk_malloc_max(
+      png, size_t(std::min<uint64_t>(
+               kMaxProfileBytes,
+               std::max<uint64_t>(uint64_t(1) << 20, iccp_bytes * 128))));
   if (!GuardedReadInfo(png, info)) return false;
 
   const png_uint_32 width = png_get_image_width(png, info);

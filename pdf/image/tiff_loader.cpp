@@ -94,6 +94,14 @@ bool WithinDecodeBudget(const LoadOptions& opt, uint64_t file,
   return true;
 }
 
+// A page stating more than 64 times its file's size (and over 16 MiB) is
+// held alone: pages of a tiny file would otherwise each cost that much at
+// once, one decoded while others are deflated.
+bool HeldAlone(uint64_t file, uint64_t stated) {
+  return stated >
+         std::max(uint64_t(16) << 20, std::min(file, uint64_t(1) << 40) * 64);
+}
+
 // Opens the file or takes the cached handle, and moves to page `page`
 // (from 1). Sequential pages read the next directory instead of walking
 // the chain from the start. `owned` ends holding the handle either way.
@@ -768,7 +776,8 @@ bool DecodeExact(const TiffPtr& handle, const std::string& path, const Page& pg,
     return false;
 
   std::vector<uint8_t> samples;
-  if (!streamed) samples = TakePage(opt.buffers, static_cast<size_t>(all_size));
+  if (!streamed)
+    samples = TakePage(opt.buffers, static_cast<size_t>(all_size), size_t(h));
   for (uint16_t p = 0; !streamed && p < (separate ? pg.spp : 1); ++p) {
     if (!ReadPlane(tif, pg, p, unit_bits, row_bytes,
                    samples.data() + p * plane_size)) {
@@ -828,7 +837,8 @@ bool DecodeExact(const TiffPtr& handle, const std::string& path, const Page& pg,
   }
 
   // Reduce to 8 bits, drop extra samples, keep alpha apart.
-  std::vector<uint8_t> pixels = TakePage(opt.buffers, size_t(w * h * channels));
+  std::vector<uint8_t> pixels =
+      TakePage(opt.buffers, size_t(w * h * channels), size_t(h));
   std::vector<uint8_t> alpha_bytes(alpha ? size_t(w * h) : 0);
   const int bytes = pg.bps / 8;
   auto sample = [&](uint64_t x, uint64_t y, int s) -> uint8_t {
@@ -939,6 +949,7 @@ bool LoadTiffImpl(const std::string& path, const LoadOptions& opt,
   if (TryJpegPassThrough(tif, pg, out)) return true;
   if (!UncompressedCountsCover(tif, pg)) return false;
   if (!WithinDecodeBudget(opt, file, (bits + 7) / 8)) return false;
+  out.held_alone = HeldAlone(file, (bits + 7) / 8);
   bool failed = false;
   if (DecodeExact(owned, path, pg, opt, out, &failed)) return true;
   if (failed) return false;

@@ -11,6 +11,7 @@
 #include "support/engine_fixtures.h"
 #include "support/fixtures_bmp_tiff.h"
 #include "support/fixtures_jpeg_png_gif.h"
+#include "support/pdf_check.h"
 #include "support/pdf_json.h"
 #include "support/profile_fixtures.h"
 #include "support/test_support.h"
@@ -101,31 +102,8 @@ class Archival : public test::CliFixture {
   }
 };
 
-bool HaveValidator() {
-  return test::HaveTool("java") &&
-         test::FileExists("/usr/share/java/preflight.jar");
-}
-
-// PDFBox's PDF/A-1b preflight over each file; the texts of those that fail.
-Texts ValidateA1b(const Texts& pdfs) {
-  const std::string j = "/usr/share/java/";
-  const std::string cp = j + "preflight.jar:" + j + "pdfbox2.jar:" + j +
-                         "fontbox2.jar:" + j + "xmpbox.jar:" + j +
-                         "commons-logging.jar:" + j +
-                         "javax.activation.jar:" + j + "jaxb-api.jar";
-  Texts failures;
-  for (const std::string& pdf : pdfs) {
-    const test::CommandResult r = test::RunCommand(
-        "java -cp " + cp + " org.apache.pdfbox.preflight.Validator_A1b " +
-        ShellQuote(pdf) + " 2>&1");
-    if (r.out.find("is a valid PDF/A-1b file") == std::string::npos)
-      failures.push_back(pdf + ": " + r.out);
-  }
-  return failures;
-}
-
 TEST_F(Archival, A1bForEveryKindOfImage) {
-  if (!HaveValidator()) GTEST_SKIP() << "PDFBox's preflight missing";
+  if (!test::HaveA1bValidator()) GTEST_SKIP() << "PDFBox's preflight missing";
   const Texts names = WriteEveryKind();
   const std::string inputs = Inputs(names);
   test::CommandResult one =
@@ -142,7 +120,7 @@ TEST_F(Archival, A1bForEveryKindOfImage) {
     EXPECT_TRUE(facts.clean) << pdf;
     EXPECT_EQ(facts.Info("PDF version"), "1.4") << pdf;
   }
-  EXPECT_EQ(ValidateA1b(pdfs), Texts());
+  EXPECT_EQ(test::ValidateA1b(pdfs), Texts());
   // Transparency is laid over white: no soft mask is left.
   EXPECT_EQ(test::ReadFile(dir_.File("out/alpha.pdf")).find("/SMask"),
             std::string::npos);
@@ -184,6 +162,44 @@ TEST_F(Archival, A2bKeepsSoftMasksAndStatesItsPart) {
   ASSERT_NE(at, std::string::npos);
   const size_t from = iso.find_first_not_of(' ', at + 13);
   EXPECT_EQ(iso.substr(from, iso.find('\n', from) - from), created);
+}
+
+// The same texts, as every reader shows them, with and without PDF/A;
+// characters XML cannot hold leave the metadata well-formed and equal to
+// the information dictionary.
+TEST_F(Archival, DocumentTextsReadAlike) {
+  if (!test::HaveTool("xmllint")) GTEST_SKIP() << "xmllint missing";
+  test::WriteTestJpeg(In("a.jpg"), 8, 8);
+  struct Case {
+    const char* name;
+    std::string title, shown;
+  } cases[] = {
+      {"accent", "Caf\xC3\xA9", "Caf\xC3\xA9"},
+      {"euro", "\xE2\x82\xAC 5", "\xE2\x82\xAC 5"},
+      {"noncharacters",
+       "a\xEF\xBF\xBE"
+       "b\xEF\xBF\xBF"
+       "c",
+       "abc"},
+      {"control", "x\x01y", "xy"},
+  };
+  for (const Case& c : cases) {
+    for (const char* pdfa : {"", "--pdfa 1b ", "--pdfa 2b "}) {
+      SCOPED_TRACE(std::string(c.name) + " " + pdfa);
+      const std::string pdf = dir_.File("t.pdf");
+      test::CommandResult r =
+          Cli(std::string("--quiet --overwrite ") + pdfa + "--title " +
+              ShellQuote(c.title) + " -o t.pdf " + ShellQuote(In("a.jpg")));
+      ASSERT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_EQ(test::ExaminePdf(pdf).Info("Title"), c.shown);
+      if (!*pdfa) continue;
+      const std::string xmp = Metadata(pdf);
+      EXPECT_EQ(Xmp(xmp, "title"), c.shown);
+      if (std::string(pdfa) == "--pdfa 1b " && test::HaveA1bValidator()) {
+        EXPECT_EQ(test::ValidateA1b({pdf}), Texts());
+      }
+    }
+  }
 }
 
 TEST_F(Archival, CmykWithoutProfileRefused) {

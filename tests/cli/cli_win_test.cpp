@@ -253,6 +253,68 @@ TEST(CliWindows, ListsAndTheirReport) {
   }
 }
 
+// Jobs sharing one report: three processes append 1,000 lines each at
+// once, and every line arrives whole.
+TEST(CliWindows, JobsShareOneReport) {
+  test::TempDir dir;
+  const std::string out = dir.File("out");
+  CreateDirectoryA(out.c_str(), nullptr);
+  test::WriteTestJpeg(dir.File("a.jpg"), 8, 8);
+  const std::string jpeg = test::ReadFile(dir.File("a.jpg"));
+  for (int job = 0; job < 3; ++job) {
+    std::string list;
+    for (int i = 0; i < 1000; ++i) {
+      const std::string name =
+          "j" + std::to_string(job) + "-" + std::to_string(i);
+      // Each PDF exists, so every image is a quick "skipped" line.
+      test::WriteFile(dir.File(name + ".jpg"), jpeg);
+      test::WriteFile(out + "\\" + name + ".pdf", "kept");
+      list += dir.File(name + ".jpg") + "\r\n";
+    }
+    test::WriteFile(dir.File("list" + std::to_string(job) + ".txt"), list);
+  }
+  const std::string report = dir.File("r.jsonl");
+  std::vector<PROCESS_INFORMATION> jobs;
+  for (int job = 0; job < 3; ++job) {
+    std::wstring cmd =
+        Wide("\"" + CliPath() + "\" --quiet --skip-existing --out-dir " +
+             Quote(out) + " --report " + Quote(report) + " --from-file " +
+             Quote(dir.File("list" + std::to_string(job) + ".txt")));
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE,
+                               CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi));
+    CloseHandle(pi.hThread);
+    jobs.push_back(pi);
+  }
+  for (const PROCESS_INFORMATION& pi : jobs) {
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 300000), WAIT_OBJECT_0);
+    DWORD code = 97;
+    GetExitCodeProcess(pi.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+    CloseHandle(pi.hProcess);
+  }
+  const std::string text = test::ReadFile(report);
+  int skipped = 0, bad = 0;
+  std::vector<std::string> sources;
+  for (size_t start = 0, end;
+       (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    test::Json line;
+    if (!test::ParseJson(text.substr(start, end - start), line) ||
+        line["status"].text != "skipped") {
+      ++bad;
+      continue;
+    }
+    ++skipped;
+    sources.push_back(line["source"].text);
+  }
+  EXPECT_EQ(skipped, 3000);
+  EXPECT_EQ(bad, 0);
+  std::sort(sources.begin(), sources.end());
+  EXPECT_EQ(std::unique(sources.begin(), sources.end()), sources.end());
+}
+
 // The program's manifest makes its code page UTF-8, so names from any
 // script are listed, taken as arguments, written and printed; redirected,
 // its messages are UTF-8 bytes.

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
+#include <png.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -23,6 +24,7 @@
 #include "support/fixtures_bmp_tiff.h"
 #include "support/fixtures_jpeg_png_gif.h"
 #include "support/pdf_check.h"
+#include "support/profile_fixtures.h"
 #include "support/test_support.h"
 
 namespace qb {
@@ -120,6 +122,40 @@ std::string TiffWith(uint32_t width, uint32_t height, uint16_t compression,
 }
 
 std::string HugeTiff() { return TiffWith(40000, 40000, 1, 16); }
+
+// `pages` directories of side x side grey pixels sharing one deflated strip
+// of zeros: a few kilobytes stating a large page each.
+std::string SharedStripTiff(uint32_t side, int pages) {
+  const std::vector<uint8_t> zeros(size_t(side) * side, 0);
+  uLongf packed_size = compressBound(uLong(zeros.size()));
+  std::string strip(packed_size, '\0');
+  compress2(reinterpret_cast<Bytef*>(strip.data()), &packed_size, zeros.data(),
+            uLong(zeros.size()), 9);
+  strip.resize(packed_size + (packed_size & 1));
+  std::string b = std::string("II*\0", 4);
+  test::PutLe32(b, uint32_t(8 + strip.size()));
+  b += strip;
+  for (int p = 0; p < pages; ++p) {
+    const uint32_t entries[][3] = {
+        {256, 4, side}, {257, 4, side}, {258, 3, 8},
+        {259, 3, 8},    {262, 3, 1},    {273, 4, 8},
+        {277, 3, 1},    {278, 4, side}, {279, 4, uint32_t(packed_size)}};
+    test::PutLe16(b, 9);
+    for (const auto& e : entries) {
+      test::PutLe16(b, uint16_t(e[0]));
+      test::PutLe16(b, uint16_t(e[1]));
+      test::PutLe32(b, 1);
+      if (e[1] == 3) {
+        test::PutLe16(b, uint16_t(e[2]));
+        test::PutLe16(b, 0);
+      } else {
+        test::PutLe32(b, e[2]);
+      }
+    }
+    test::PutLe32(b, p + 1 < pages ? uint32_t(b.size() + 4) : 0);
+  }
+  return b;
+}
 
 // A tmpfs mounted for one test; the test is skipped where mounting is not
 // allowed.
@@ -267,6 +303,70 @@ TEST_F(FaultsTest, HugeClaimsFailWithSmallMemory) {
     // builds add their own few tens of megabytes.
     EXPECT_LT(peak_kb, 200 * 1024) << name;
   }
+}
+
+// Colour profiles cost their bytes only until they are written, and a
+// profile inflating far beyond its chunk is not read: 12 PNGs with
+// distinct 2 MB profiles in one PDF take about what one takes, and a 4 MB
+// profile from a chunk of a few kilobytes is left out.
+TEST_F(FaultsTest, ProfilesHeldOnlyUntilWritten) {
+  if (!test::FileExists("/usr/bin/time")) GTEST_SKIP() << "needs /usr/bin/time";
+  auto png_with = [&](const std::string& name, size_t size,
+                      const std::string& padding) {
+    std::vector<uint8_t> profile =
+        test::MakeProfile(test::ProfileKind::kWideRgb);
+    const size_t tags = profile.size();
+    profile.resize(size);
+    for (size_t k = tags; k < size; ++k)
+      profile[k] = uint8_t(padding[(k - tags) % padding.size()]);
+    for (int k = 0; k < 4; ++k)
+      profile[size_t(k)] = uint8_t(size >> (24 - 8 * k));
+    test::WriteFile(In(name),
+                    test::WithPngProfile(test::EncodePng(test::PatternPng(
+                                             8, 8, PNG_COLOR_TYPE_RGB)),
+                                         profile));
+  };
+  std::string all;
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "p" + std::to_string(i) + ".png";
+    png_with(name, size_t(2) << 20, test::Noise(size_t(2) << 20, uint32_t(i)));
+    all += " in/" + name;
+  }
+  png_with("inflating.png", size_t(4) << 20, std::string(1, '\0'));
+  auto run = [&](const std::string& inputs, long& peak_kb) {
+    // Freed blocks are memory again at once, also under AddressSanitizer.
+    test::CommandResult r =
+        Cli("--quiet --overwrite -o all.pdf" + inputs,
+            "ASAN_OPTIONS=quarantine_size_mb=0 /usr/bin/time -f 'peak-kb %M' ");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const size_t at = r.err.rfind("peak-kb ");
+    peak_kb = at == std::string::npos ? 0 : std::atol(r.err.c_str() + at + 8);
+    return Count(test::ReadFile(dir_.File("all.pdf")), "/ICCBased");
+  };
+  long one = 0, twelve = 0, inflating = 0;
+  EXPECT_EQ(run(" in/p0.png", one), 1u);
+  EXPECT_EQ(run(all, twelve), 12u);
+  EXPECT_LT(twelve, one + 8 * 1024) << one;
+  EXPECT_EQ(run(" in/inflating.png", inflating), 0u);
+  EXPECT_LT(inflating, one) << one;
+}
+
+// Pages of a tiny file that each decode to far more than it holds are
+// decoded one at a time: never two such pages in memory at once.
+TEST_F(FaultsTest, SharedStripPagesHeldOneAtATime) {
+  if (!test::FileExists("/usr/bin/time")) GTEST_SKIP() << "needs /usr/bin/time";
+  // 36 MB a page from a file of about 40 KB.
+  test::WriteFile(In("shared.tif"), SharedStripTiff(6000, 40));
+  test::CommandResult r =
+      Cli("--quiet --overwrite -o all.pdf in/shared.tif",
+          "ASAN_OPTIONS=quarantine_size_mb=0 /usr/bin/time -f 'peak-kb %M' ");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const size_t at = r.err.rfind("peak-kb ");
+  ASSERT_NE(at, std::string::npos) << r.err;
+  const long peak_kb = std::atol(r.err.c_str() + at + 8);
+  // One page is 35,156 KiB; a second would pass the bound.
+  EXPECT_LT(peak_kb, 35156 + 30 * 1024);
+  EXPECT_GE(test::ExaminePdf(dir_.File("all.pdf")).pages.size(), 2u);
 }
 
 #ifndef _WIN32
@@ -479,6 +579,54 @@ TEST_F(FaultsTest, MixedFolderOfDamagedFiles) {
   ASSERT_EQ(sizes.size(), 1u);
   EXPECT_EQ(sizes[0], expected);
   EXPECT_TRUE(test::ExaminePdf(dir_.File("out2/all.pdf")).clean);
+}
+
+// What the system is asked, in order (strace): the finished PDF's data is
+// synced before the rename that names it, and its folder after it, for a
+// new target and a replaced one alike.
+TEST_F(FaultsTest, DataReachesTheDiskBeforeTheName) {
+  if (!test::HaveTool("strace")) GTEST_SKIP() << "strace missing";
+  test::WriteTestJpeg(In("a.jpg"), 8, 8);
+  fs::create_directory(dir_.File("out"));
+  const std::string out = dir_.File("out");
+  struct Case {
+    const char* name;
+    std::string args, target;
+  } cases[] = {
+      {"NewOneToOne", "--out-dir out in/a.jpg", "out/a.pdf"},
+      {"ReplacedOneToOne", "--overwrite --out-dir out in/a.jpg", "out/a.pdf"},
+      {"NewAllToOne", "-o out/all.pdf in/a.jpg in/a.jpg", "out/all.pdf"},
+      {"ReplacedAllToOne", "--overwrite -o out/all.pdf in/a.jpg",
+       "out/all.pdf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string trace = dir_.File("trace.txt");
+    test::CommandResult r =
+        Cli("--quiet " + c.args,
+            // LeakSanitizer cannot run under a tracer.
+            "ASAN_OPTIONS=detect_leaks=0 strace -f -y -o " + ShellQuote(trace) +
+                " -e trace=fsync,fdatasync,rename,renameat,renameat2 ");
+    if (r.err.find("ptrace") != std::string::npos)
+      GTEST_SKIP() << "strace cannot trace here: " << r.err;
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::istringstream lines(test::ReadFile(trace));
+    int step = 0;  // 0: data unsynced, 1: synced, 2: renamed, 3: folder
+    for (std::string line; std::getline(lines, line);) {
+      const bool sync = line.find("sync(") != std::string::npos &&
+                        line.find(") = 0") != std::string::npos;
+      if (step == 0 && sync && line.find(".qbtmp-") != std::string::npos)
+        step = 1;
+      else if (step == 1 && line.find("rename") != std::string::npos &&
+               line.find(", \"" + c.target + "\")") != std::string::npos)
+        step = 2;
+      else if (step == 2 && sync &&
+               line.find("<" + out + ">") != std::string::npos)
+        step = 3;
+    }
+    EXPECT_EQ(step, 3) << test::ReadFile(trace);
+    EXPECT_TRUE(test::ExaminePdf(dir_.File(c.target)).clean);
+  }
 }
 
 }  // namespace

@@ -21,6 +21,11 @@ TEST(Text, PdfTextStrings) {
       {"a\x01"
        "b",
        "ab"},
+      // Noncharacters XML cannot hold: the metadata must say the same.
+      {"a\xEF\xBF\xBE"
+       "b\xEF\xBF\xBF",
+       "ab"},
+      {"\xC3\xA9\xEF\xBF\xBF", std::string("\xFE\xFF\0\xE9", 4)},
   };
   for (const Case& c : cases) EXPECT_EQ(PdfTextBytes(c.in), c.out) << c.in;
 }
@@ -30,6 +35,7 @@ TEST(Text, XmlTextIsEscapedUtf8) {
             "&lt;a &amp; &apos;b&apos;&gt; &quot;c&quot;");
   EXPECT_EQ(XmlText("caf\xE9"), "caf\xC3\xA9");
   EXPECT_EQ(XmlText("caf\xC3\xA9\x02"), "caf\xC3\xA9");
+  EXPECT_EQ(XmlText("a\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBD"), "a\xEF\xBF\xBD");
 }
 
 }  // namespace

@@ -171,4 +171,25 @@ std::vector<std::pair<double, double>> PageSizesInFile(const std::string& pdf) {
   return sizes;
 }
 
+bool HaveA1bValidator() {
+  return HaveTool("java") && FileExists("/usr/share/java/preflight.jar");
+}
+
+std::vector<std::string> ValidateA1b(const std::vector<std::string>& pdfs) {
+  const std::string j = "/usr/share/java/";
+  const std::string cp = j + "preflight.jar:" + j + "pdfbox2.jar:" + j +
+                         "fontbox2.jar:" + j + "xmpbox.jar:" + j +
+                         "commons-logging.jar:" + j +
+                         "javax.activation.jar:" + j + "jaxb-api.jar";
+  std::vector<std::string> failures;
+  for (const std::string& pdf : pdfs) {
+    const CommandResult r = RunCommand(
+        "java -cp " + cp + " org.apache.pdfbox.preflight.Validator_A1b " +
+        ShellQuote(pdf) + " 2>&1");
+    if (r.out.find("is a valid PDF/A-1b file") == std::string::npos)
+      failures.push_back(pdf + ": " + r.out);
+  }
+  return failures;
+}
+
 }  // namespace qb::test

@@ -52,4 +52,9 @@ std::vector<std::pair<double, double>> PageSizesInFile(const std::string& pdf);
 // pdfinfo's "Key: value" lines; empty map on failure.
 std::string PdfInfo(const std::string& pdf, const std::string& password = "");
 
+// PDFBox's PDF/A-1b preflight (Debian's libpdfbox2-java) is installed.
+bool HaveA1bValidator();
+// That preflight over each file; the texts of those that fail.
+std::vector<std::string> ValidateA1b(const std::vector<std::string>& pdfs);
+
 }  // namespace qb::test
