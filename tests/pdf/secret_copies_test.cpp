@@ -122,7 +122,7 @@ TEST(SecretCopies, PaddedPasswordsLeaveNoCopy) {
   }
 }
 
-// Each allocation in turn fails: whatever was made before it is wiped.
+// An allocation fails midway: whatever was made before it is wiped.
 TEST(SecretCopies, ConstructorStoppedMidwayLeavesNoCopy) {
   const std::string id(16, 'i');
   for (const Case& c : kCases) {
@@ -139,8 +139,11 @@ TEST(SecretCopies, ConstructorStoppedMidwayLeavesNoCopy) {
       secrets.push_back(Text(
           security_detail::ComputeKey(c.revision, bytes, c.user, o, p, id)));
     }
+    // Every early allocation fails in turn; past them, the key derivation's
+    // rounds repeat one pattern, so a stride still stops each kind of step.
     bool finished = false;
-    for (long fail_at = 0; !finished && fail_at < 200; ++fail_at) {
+    for (long fail_at = 0; !finished && fail_at < 20000;
+         fail_at += fail_at < 200 ? 1 : 7) {
       SCOPED_TRACE(fail_at);
       EXPECT_FALSE(LeavesCopy(secrets, fail_at, [&] {
         StandardSecurity security(c.revision, c.user, c.owner, 0, id);
