@@ -332,6 +332,9 @@ void PDF::FitImage(int handle, double x, double y, const std::string& options) {
     // engine sets it before loading and does not change it in between.
     int object = writer_->Reserve();
     const bool soft_mask = AllowsSoftMasks();
+    if (image.pending->bits_per_component == 16 ||
+        (soft_mask && image.pending->soft_mask_bits == 16))
+      holds_16_bits_ = true;
     if (image.profile)
       image.pending->icc_object = ProfileObject(*image.profile);
     if (ImageEncoder::Takes(*image.pending)) {
@@ -628,6 +631,7 @@ void PDF::Close() {
   WriteCatalog(outlines, metadata, intent_profile);
   WriteInfo();
   writer_->Finish(catalog_, info_object_, encrypt_, id_);
+  if (holds_16_bits_ && version_ == "1.4") writer_->RaiseVersion("1.5");
   // Waiting for the device only protects a file being replaced; a new
   // target has no older content to lose, and the wait costs as much as
   // the whole conversion of pass-through images.
