@@ -138,6 +138,9 @@ struct Page {
   uint16_t sample_format = SAMPLEFORMAT_UINT, ink_set = INKSET_CMYK;
   uint16_t extra_count = 0;
   const uint16_t* extra_types = nullptr;
+  // False when the file has no ExtraSamples tag and libtiff made one up
+  // for samples beyond the colour model (of an unspecified kind).
+  bool extras_stated = false;
   bool tiled = false;
 };
 
@@ -155,6 +158,10 @@ bool ReadPage(TIFF* tif, Page& pg) {
   TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &pg.ink_set);
   TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &pg.extra_count,
                         &pg.extra_types);
+  uint16_t stated_count = 0;
+  const uint16_t* stated_types = nullptr;
+  pg.extras_stated = TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &stated_count,
+                                  &stated_types) != 0;
   pg.tiled = TIFFIsTiled(tif) != 0;
   return pg.width > 0 && pg.height > 0 && pg.spp > 0 && pg.bps > 0;
 }
@@ -775,6 +782,13 @@ bool AlphaIndex(const Page& pg, int channels, bool* premultiplied) {
   if (pg.spp <= channels || pg.extra_count == 0 || !pg.extra_types)
     return false;
   const uint16_t type = pg.extra_types[0];
+  // Grey or RGB with one sample more and no word on it: alpha, as other
+  // readers take it (a file that states an unspecified sample keeps it
+  // unread).
+  if (!pg.extras_stated && pg.spp == channels + 1 && channels != 4) {
+    *premultiplied = false;
+    return true;
+  }
   *premultiplied = type == EXTRASAMPLE_ASSOCALPHA;
   return type == EXTRASAMPLE_ASSOCALPHA || type == EXTRASAMPLE_UNASSALPHA;
 }
