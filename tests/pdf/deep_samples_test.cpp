@@ -300,6 +300,20 @@ TEST(DeepSamples, EightBitDocumentStays14) {
   EXPECT_EQ(test::ReadFile(dir.File("a.pdf")).substr(0, 8), "%PDF-1.4");
 }
 
+// The header is rewritten in place once the document is whole; the rest
+// of the file stays where its cross-reference table says.
+TEST(DeepSamples, SixteenBitDocumentRaisedTo15) {
+  test::TempDir dir;
+  const std::string file = dir.File("a.png");
+  test::WriteFile(
+      file, test::EncodePng(test::PatternPng(9, 5, PNG_COLOR_TYPE_RGB, 16)));
+  ASSERT_TRUE(test::ImagePdf("png", file, "", dir.File("a.pdf")));
+  const std::string pdf = test::ReadFile(dir.File("a.pdf"));
+  EXPECT_EQ(pdf.substr(0, 9), "%PDF-1.5\n");
+  EXPECT_EQ(test::PageSizesInFile(dir.File("a.pdf")).size(), 1u);
+  EXPECT_EQ(pdf.substr(pdf.size() - 6), "%%EOF\n");
+}
+
 TEST(DeepSamples, FloatingPointTiffRefusedWithItsReason) {
   TiffFixturePage p = test::PatternPage(4, 3, 32, 1, PHOTOMETRIC_MINISBLACK);
   test::TempDir dir;
