@@ -315,7 +315,13 @@ TEST(DeepSamples, SixteenBitDocumentRaisedTo15) {
 }
 
 TEST(DeepSamples, FloatingPointTiffRefusedWithItsReason) {
-  TiffFixturePage p = test::PatternPage(4, 3, 32, 1, PHOTOMETRIC_MINISBLACK);
+  TiffFixturePage p;
+  p.width = 4;
+  p.height = 3;
+  p.bps = 32;
+  p.spp = 1;
+  p.photometric = PHOTOMETRIC_MINISBLACK;
+  p.data.assign(4 * 3 * 4, 0);
   test::TempDir dir;
   const std::string file = dir.File("f.tif");
   ASSERT_TRUE(test::WriteTiff(file, {p}));
