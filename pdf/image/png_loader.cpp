@@ -316,7 +316,10 @@ bool LoadPng(const std::string& path, const LoadOptions& opt,
       profile && profile_size > 0)
     img.icc_profile.assign(profile, profile + profile_size);
 
-  const int max_depth = opt.allow_16_bits ? 16 : 8;
+  // 16-bit samples come only where soft masks do, so alpha beside them
+  // always stays a mask.
+  const bool allow_16 = opt.allow_16_bits && opt.allow_soft_mask;
+  const int max_depth = allow_16 ? 16 : 8;
   std::vector<int> key;
   const bool key_only =
       has_trns && ColorKeyOf(png, info, color_type, bit_depth, max_depth, key);
@@ -353,7 +356,7 @@ bool LoadPng(const std::string& path, const LoadOptions& opt,
       uint64_t(width) * uint64_t(png_get_channels(png, info)) * bit_depth / 8;
   if (!IdatCanHold(stored_row, height, idat)) return false;
 
-  const bool deep = bit_depth == 16 && opt.allow_16_bits;
+  const bool deep = bit_depth == 16 && allow_16;
   Transforms t;
   t.scale_16 = bit_depth == 16 && !deep;
   t.expand_alpha = has_trns;
