@@ -219,10 +219,10 @@ std::vector<uint8_t> PaddedPalette(png_structp png, png_infop info,
 // Fills `key` (empty when nothing is transparent) and returns true in that
 // case; false when some alpha lies between 0 and 255, or for palette
 // images when the transparent indices are not one run or are packed below
-// 8 bits (some readers ignore index ranges there), or when the samples
-// are deeper than `max_depth`, the depth the image keeps.
+// 8 bits (some readers ignore index ranges there), or for 16-bit samples
+// (readers compare keys of 16-bit images wrongly): those get a soft mask.
 bool ColorKeyOf(png_structp png, png_infop info, int color_type, int bit_depth,
-                int max_depth, std::vector<int>& key) {
+                std::vector<int>& key) {
   png_bytep alpha = nullptr;
   int count = 0;
   png_color_16p color = nullptr;
@@ -240,7 +240,7 @@ bool ColorKeyOf(png_structp png, png_infop info, int color_type, int bit_depth,
     if (first >= 0) key = {first, last};
     return true;
   }
-  if (!color || bit_depth > max_depth) return false;
+  if (!color || bit_depth > 8) return false;
   const int top = (1 << bit_depth) - 1;
   if (color_type == PNG_COLOR_TYPE_GRAY) {
     if (color->gray > top) return true;  // matches no pixel
@@ -322,7 +322,7 @@ bool LoadPng(const std::string& path, const LoadOptions& opt,
   const int max_depth = allow_16 ? 16 : 8;
   std::vector<int> key;
   const bool key_only =
-      has_trns && ColorKeyOf(png, info, color_type, bit_depth, max_depth, key);
+      has_trns && ColorKeyOf(png, info, color_type, bit_depth, key);
   const bool pass_through = !interlaced && !has_alpha &&
                             (!has_trns || key_only) && bit_depth <= max_depth;
   if (pass_through) {

@@ -5,6 +5,7 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -168,6 +169,21 @@ std::vector<DeepCase> Cases() {
       {"PngGreyAlpha", png(PNG_COLOR_TYPE_GRAY_ALPHA, false)},
       {"PngRgba", png(PNG_COLOR_TYPE_RGBA, false)},
       {"PngRgbInterlaced", png(PNG_COLOR_TYPE_RGB, true)},
+      // A colour key: readers match keys of 16-bit images wrongly, so it
+      // becomes a soft mask.
+      {"PngRgbColourKey",
+       [] {
+         test::PngFixture f = test::PatternPng(19, 11, PNG_COLOR_TYPE_RGB, 16);
+         f.trns_color = {f.samples[0], f.samples[1], f.samples[2]};
+         Source s = FromPng(f);
+         for (size_t i = 0; i < s.colour.size(); i += 3)
+           s.alpha.push_back(std::equal(f.trns_color.begin(),
+                                        f.trns_color.end(),
+                                        s.colour.begin() + long(i))
+                                 ? 0
+                                 : 65535);
+         return s;
+       }},
       {"PngRgbaInterlaced", png(PNG_COLOR_TYPE_RGBA, true)},
       {"TiffGreyStrips",
        [=] { return Tiff16Source(1, PHOTOMETRIC_MINISBLACK, false, strips); }},
