@@ -334,6 +334,9 @@ void PDF::FitImage(int handle, double x, double y, const std::string& options) {
     // engine sets it before loading and does not change it in between.
     int object = writer_->Reserve();
     const bool soft_mask = AllowsSoftMasks();
+    if (image.pending->bits_per_component == 16 ||
+        (soft_mask && image.pending->soft_mask_bits == 16))
+      holds_16_bits_ = true;
     if (image.profile) {
       image.pending->icc_object =
           ProfileObject(*image.profile, image.profile_bytes);
@@ -654,6 +657,7 @@ void PDF::Close() {
   WriteCatalog(outlines, metadata, intent_profile);
   WriteInfo();
   writer_->Finish(catalog_, info_object_, encrypt_, id_);
+  if (holds_16_bits_ && version_ == "1.4") writer_->RaiseVersion("1.5");
   // The data reaches the disk before the name does, so a crash never
   // leaves a truncated PDF that a later run would take as done.
   writer_->Close(true);

@@ -57,6 +57,9 @@ struct PDF {
   }
   // PDF/A-1 allows no transparency.
   bool AllowsSoftMasks() const { return version_ != "1.3" && pdfa_ != "1b"; }
+  // 16-bit samples came with PDF 1.5: a 1.4 document that holds them is
+  // raised to 1.5 when it closes; 1.3 and PDF/A-1 (on 1.4) get 8 bits.
+  bool Allows16Bits() const { return version_ != "1.3" && pdfa_ != "1b"; }
 
   struct Image {
     int object = 0;    // 0 until the image is first placed
@@ -114,6 +117,7 @@ struct PDF {
   std::string OpenActionDest() const;
 
   std::string version_ = "1.4";
+  bool holds_16_bits_ = false;
   std::string user_password_;
   std::string master_password_;
   uint32_t denied_ = 0;

@@ -58,6 +58,15 @@ void FileSink::Skip(uint64_t size) {
   if (size > 0) MoveTo(offset_ + size);
 }
 
+void FileSink::Rewrite(uint64_t offset, const uint8_t* data, size_t size) {
+  if (failed_ || !file_) Fail(0);
+  const uint64_t end = offset_;
+  if (offset > end || size > end - offset) Fail(0);
+  MoveTo(offset);
+  Write(data, size);
+  MoveTo(end);
+}
+
 void FileSink::MoveTo(uint64_t offset) {
   errno = 0;
   if (!SeekTo(file_, offset)) Fail(errno);

@@ -31,6 +31,9 @@ class FileSink : public Sink {
   // Fills part of a skipped range; safe on another thread than the one
   // appending. Raises like Write on failure.
   void WriteAt(uint64_t offset, const uint8_t* data, size_t size) const;
+  // Writes over bytes already written (the header's version), then goes on
+  // at the end. Raises like Write on failure.
+  void Rewrite(uint64_t offset, const uint8_t* data, size_t size);
   // Flushes and closes; `durable` also waits for the device. Raises like
   // Write on failure.
   void Close(bool durable);

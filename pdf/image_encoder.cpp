@@ -91,9 +91,9 @@ void ImageEncoder::Submit(int object, LoadedImage& image, int level,
     s->object = smask;
     s->dict = SoftMaskDictionary(image) + " /Filter /FlateDecode";
     if (level > 0) {
-      s->row_bytes = size_t(image.width);
-      s->pixel_bytes = 1;
-      s->filter_parms = RowFilterParms(1, 8, image.width);
+      s->pixel_bytes = size_t(image.soft_mask_bits / 8);
+      s->row_bytes = size_t(image.width) * s->pixel_bytes;
+      s->filter_parms = RowFilterParms(1, image.soft_mask_bits, image.width);
     }
     s->bytes = std::move(image.soft_mask);
     job.streams.push_back(std::move(s));

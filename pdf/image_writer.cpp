@@ -224,8 +224,11 @@ std::string CheckImage(const LoadedImage& image) {
       if (v < 0 || v >= (1 << bits)) return "bad mask";
     }
   }
+  if (image.soft_mask_bits != 8 && image.soft_mask_bits != 16)
+    return "bad soft mask";
   if (!image.soft_mask.empty() &&
-      image.soft_mask.size() != size_t(image.width) * size_t(image.height))
+      image.soft_mask.size() != size_t(image.width) * size_t(image.height) *
+                                    size_t(image.soft_mask_bits / 8))
     return "bad soft mask";
   return "";
 }
@@ -234,7 +237,8 @@ std::string SoftMaskDictionary(const LoadedImage& image) {
   return "/Type /XObject /Subtype /Image /Width " +
          std::to_string(image.width) + " /Height " +
          std::to_string(image.height) +
-         " /ColorSpace /DeviceGray /BitsPerComponent 8";
+         " /ColorSpace /DeviceGray /BitsPerComponent " +
+         std::to_string(image.soft_mask_bits);
 }
 
 std::string ImageDictionary(Writer& writer, int object,
@@ -288,13 +292,15 @@ bool WriteImage(Writer& writer, int object, LoadedImage& image, int level,
   if (allow_soft_mask && (!image.soft_mask.empty() || image.soft_mask_data)) {
     smask = writer.Reserve();
     std::string dict = SoftMaskDictionary(image);
-    if (level > 0) dict += RowFilterParms(1, 8, image.width);
+    const size_t sample_bytes = size_t(image.soft_mask_bits / 8);
+    if (level > 0) dict += RowFilterParms(1, image.soft_mask_bits, image.width);
     const bool streamed = image.soft_mask.empty();
     Sink& out = writer.BeginStream(smask, dict, level, streamed && level > 0);
     HeldRows held(image.soft_mask);
     ImageData& mask = streamed ? *image.soft_mask_data : held;
-    mask_ok = WriteRows(mask, out, size_t(image.width), level > 0 ? 1 : 0,
-                        {kRowByRow, kFilterUp}, level);
+    mask_ok =
+        WriteRows(mask, out, size_t(image.width) * sample_bytes,
+                  level > 0 ? sample_bytes : 0, {kRowByRow, kFilterUp}, level);
     writer.EndStream();
   }
 

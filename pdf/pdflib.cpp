@@ -110,14 +110,23 @@ int PDF_load_image(PDF* p, const std::string& type, const std::string& path,
   LoadOptions opt;
   if (!loader || !ParseLoadOptions(options, opt.page)) return -1;
   opt.allow_soft_mask = p->AllowsSoftMasks();
+  opt.allow_16_bits = p->Allows16Bits();
   p->last_errnum = 0;
   p->last_errmsg.clear();
+  std::string refusal;
+  opt.refusal = &refusal;
   opt.cache = &p->loader_cache;
   opt.buffers = &p->page_buffers;
   p->WaitForEncoder();
   LoadedImage image;
   try {
-    if (!loader(path, opt, image)) return -1;
+    if (!loader(path, opt, image)) {
+      if (!refusal.empty()) {
+        p->last_errnum = errnum::kImageRefused;
+        p->last_errmsg = refusal;
+      }
+      return -1;
+    }
   } catch (...) {
     return -1;  // loaders should not throw; a load problem is still a -1
   }

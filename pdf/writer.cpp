@@ -76,9 +76,16 @@ std::string NameToken(std::string_view name) {
 std::string Ref(int object) { return std::to_string(object) + " 0 R"; }
 
 Writer::Writer(std::unique_ptr<FileSink> file, const std::string& version)
-    : file_(std::move(file)) {
+    : file_(std::move(file)), version_size_(version.size()) {
   // The binary comment tells transfer tools the file is not text.
   Raw("%PDF-" + version + "\n%\xE2\xE3\xCF\xD3\n");
+}
+
+void Writer::RaiseVersion(const std::string& version) {
+  if (version.size() != version_size_)
+    throw std::logic_error("header version of another length");
+  file_->Rewrite(5, reinterpret_cast<const uint8_t*>(version.data()),
+                 version.size());
 }
 
 int Writer::Reserve() {

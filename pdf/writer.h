@@ -29,6 +29,10 @@ class Writer {
   // version "1.3", "1.4" or "2.0".
   Writer(std::unique_ptr<FileSink> file, const std::string& version);
 
+  // Replaces the header's version with one of the same length ("1.5"
+  // for "1.4"), once the document turns out to need it.
+  void RaiseVersion(const std::string& version);
+
   void SetSecurity(const StandardSecurity* security) { security_ = security; }
   int Reserve();
   void BeginObject(int object);
@@ -75,6 +79,7 @@ class Writer {
   // Object header of a stream whose length is known up front.
   void BeginKnownStream(int object, const std::string& dict, uint64_t size);
   std::unique_ptr<FileSink> file_;
+  size_t version_size_;
   const StandardSecurity* security_ = nullptr;
   std::vector<uint64_t> offsets_;  // index = object number - 1; 0 = unwritten
   std::unique_ptr<StreamChain> stream_;

@@ -316,7 +316,7 @@ bool LoadBmpImpl(const std::string& path, const LoadOptions& opt,
   if (!file.ReadAt(0, head.data(), head.size())) return false;
   const uint8_t* h = head.data();
   if (h[0] != 'B' || h[1] != 'M') return false;
-  const uint32_t off_bits = U32(h + 10);
+  const uint32_t stated_offset = U32(h + 10);
   const uint32_t hsize = U32(h + 14);
   // OS/2 2.x headers (16 or 64 bytes) share their first fields with the
   // 40-byte one; a short one leaves the rest zero.
@@ -367,7 +367,6 @@ bool LoadBmpImpl(const std::string& path, const LoadOptions& opt,
   if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 &&
       bits != 24 && bits != 32)
     return false;
-  if (rle && top_down) return false;
 
   uint32_t rmask = 0, gmask = 0, bmask = 0, amask = 0;
   uint64_t palette_start = 14 + hsize;
@@ -389,6 +388,14 @@ bool LoadBmpImpl(const std::string& path, const LoadOptions& opt,
     bmask = 0x000000FF;
     // A header that names an alpha mask says the fourth byte is alpha.
     if (hsize >= 56 && !os2v2) amask = U32(h + 14 + 52);
+  }
+  // An offset that points at the palette itself, as some writers leave
+  // it, means the pixels follow the palette (as other readers take it).
+  uint64_t off_bits = stated_offset;
+  if (bits <= 8 && !fields && off_bits == palette_start) {
+    const uint64_t full = uint64_t(1) << bits;
+    off_bits += (hsize == 12 ? 3 : 4) *
+                (colours_used ? std::min<uint64_t>(colours_used, full) : full);
   }
   if (off_bits < palette_start || off_bits >= fsize) return false;
 
@@ -446,6 +453,7 @@ bool LoadBmpImpl(const std::string& path, const LoadOptions& opt,
     const uint64_t in_memory =
         std::min(opt.max_decoded_in_memory, kMaxDecodedBytes);
     if (decoded > in_memory || decoded > len * 256 + (uint64_t(1) << 20)) {
+      if (top_down) return false;
       auto runs = std::make_unique<RleRuns>(w, ht);
       if (!runs->Load(src, rle4)) return false;
       out.data = std::move(runs);
@@ -455,6 +463,11 @@ bool LoadBmpImpl(const std::string& path, const LoadOptions& opt,
     if (!DecodeRle(src, rle4, w, ht, nullptr)) return false;
     pixels = TakePage(opt.buffers, size_t(decoded));
     if (!DecodeRle(src, rle4, w, ht, &pixels)) return false;
+    // Rows coded top row first: the stream's first row is the top one.
+    for (uint64_t y = 0; top_down && y < ht / 2; ++y)
+      std::swap_ranges(pixels.begin() + long(y * w),
+                       pixels.begin() + long((y + 1) * w),
+                       pixels.begin() + long((ht - 1 - y) * w));
     out.data = std::make_unique<BufferData>(std::move(pixels));
     return true;
   }

@@ -123,8 +123,11 @@ bool LoadGif(const std::string& path, const LoadOptions& opt,
   if (!raster::FitsDecodeLimit(screen_w, screen_h, 1, desc.Width)) return false;
 
   const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-  if (!map || !map->Colors || map->ColorCount <= 0) return false;
-  if (transparent >= map->ColorCount) transparent = -1;
+  if (map && (!map->Colors || map->ColorCount <= 0)) return false;
+  // Without a colour table anywhere the format leaves the colours to the
+  // reader: each index is that level of grey, as other readers show it.
+  const int colours = map ? map->ColorCount : 256;
+  if (transparent >= colours) transparent = -1;
 
   const size_t w = size_t(screen_w), h = size_t(screen_h);
   const uint8_t fill =
@@ -185,10 +188,12 @@ bool LoadGif(const std::string& path, const LoadOptions& opt,
   img.palette_base = ColorSpace::RGB;
   // Codes may exceed the map's size; a full table keeps every index valid.
   img.palette.assign(256 * 3, 0);
-  for (int i = 0; i < std::min(map->ColorCount, 256); ++i) {
-    img.palette[i * 3] = map->Colors[i].Red;
-    img.palette[i * 3 + 1] = map->Colors[i].Green;
-    img.palette[i * 3 + 2] = map->Colors[i].Blue;
+  for (int i = 0; i < std::min(colours, 256); ++i) {
+    const GifColorType grey = {uint8_t(i), uint8_t(i), uint8_t(i)};
+    const GifColorType& c = map ? map->Colors[i] : grey;
+    img.palette[i * 3] = c.Red;
+    img.palette[i * 3 + 1] = c.Green;
+    img.palette[i * 3 + 2] = c.Blue;
   }
   img.bits_per_component = 8;
   if (transparent >= 0) img.color_key = {transparent, transparent};

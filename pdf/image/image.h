@@ -30,6 +30,13 @@ struct LoadOptions {
   int page = 1;  // TIFF page, counted from 1
   // false in a PDF 1.3 document: compose over white
   bool allow_soft_mask = true;
+  // Samples deeper than 8 bits kept at 16 where the document's version
+  // allows them (PDF 1.5); otherwise reduced to 8.
+  bool allow_16_bits = false;
+  // Where a loader says why it refuses a file it could read, when the
+  // reason is one the user can act on (floating-point samples, a JPEG
+  // precision the library does not decode); may be null.
+  std::string* refusal = nullptr;
   std::unique_ptr<LoaderCache>* cache = nullptr;  // null: nothing kept
   PageBuffers* buffers = nullptr;  // where decoded pages get their memory
   // TIFF pages decoding to more bytes are read a band at a time as they
@@ -78,8 +85,10 @@ struct LoadedImage {
   std::string decode;        // array body, e.g. "1 0 1 0 1 0 1 0"
   std::vector<int> color_key;  // /Mask ranges: min max per component
   std::unique_ptr<ImageData> data;
-  // 8-bit alpha rows, width x height, when the image carries one.
+  // Alpha rows, width x height samples of soft_mask_bits (16-bit ones big
+  // endian), when the image carries one.
   std::vector<uint8_t> soft_mask;
+  int soft_mask_bits = 8;
   // The same rows read as they are written, for a page too large to hold.
   std::unique_ptr<ImageData> soft_mask_data;
   // How the stored rows are meant to be shown (TIFF and EXIF values, 1 to

@@ -1,12 +1,20 @@
 // JPEG files are embedded as they are (DCTDecode): a marker walk finds the
 // frame, the resolution and the Adobe marker, and proves the file reaches EOI.
+// Arithmetic-coded ones, which many readers cannot be trusted to decode,
+// are decoded through libjpeg and deflated instead.
 #include <algorithm>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
+
+#include <jpeglib.h>  // after the headers it needs and does not include
 
 #include "pdf/image/color_profile.h"
 #include "pdf/image/image.h"
 #include "pdf/image/loader_util.h"
 #include "pdf/image/orientation.h"
+#include "pdf/image/page_buffers.h"
 
 namespace qb::pdf {
 
@@ -219,14 +227,80 @@ ExifFacts ParseExif(const std::vector<uint8_t>& seg) {
 }
 
 bool IsRefusedFrame(int m) {
-  // Lossless, hierarchical and arithmetic-coded frames have no DCTDecode form.
-  return m == 0xC3 || (m >= 0xC5 && m <= 0xC7) || (m >= 0xC9 && m <= 0xCB) ||
+  // Lossless and hierarchical frames: libjpeg reads neither.
+  return m == 0xC3 || (m >= 0xC5 && m <= 0xC7) || m == 0xCB ||
          (m >= 0xCD && m <= 0xCF);
+}
+
+// Sequential and progressive DCT frames, Huffman- or arithmetic-coded.
+bool IsDctFrame(int m) {
+  return (m >= 0xC0 && m <= 0xC2) || m == 0xC9 || m == 0xCA;
+}
+
+struct JpegError {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+};
+
+void ErrorExit(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
+}
+void NoMessage(j_common_ptr) {}
+
+// The Guarded* functions hold setjmp: their frames (and every frame libjpeg
+// may longjmp across) keep only trivially destructible locals.
+bool GuardedStart(jpeg_decompress_struct* cinfo, FILE* f) {
+  if (setjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump)) return false;
+  jpeg_stdio_src(cinfo, f);
+  if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) return false;
+  // Colour as stored (YCbCr to RGB, YCCK to CMYK), as DCTDecode gives it.
+  cinfo->out_color_space = cinfo->num_components == 1   ? JCS_GRAYSCALE
+                           : cinfo->num_components == 3 ? JCS_RGB
+                                                        : JCS_CMYK;
+  return jpeg_start_decompress(cinfo) != 0;
+}
+
+bool GuardedRows(jpeg_decompress_struct* cinfo, uint8_t* out,
+                 size_t row_bytes) {
+  if (setjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump)) return false;
+  while (cinfo->output_scanline < cinfo->output_height) {
+    JSAMPROW row = out + size_t(cinfo->output_scanline) * row_bytes;
+    jpeg_read_scanlines(cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(cinfo);
+  return true;
+}
+
+// The whole file's samples through libjpeg, `components` to a pixel.
+bool DecodeSamples(FILE* f, const LoadOptions& opt, int width, int height,
+                   int components, std::vector<uint8_t>& out) {
+  if (!raster::FitsDecodeLimit(uint64_t(width), uint64_t(height),
+                               uint64_t(components)) ||
+      !SeekTo(f, 0))
+    return false;
+  jpeg_decompress_struct cinfo;
+  JpegError error;
+  cinfo.err = jpeg_std_error(&error.mgr);
+  error.mgr.error_exit = ErrorExit;
+  error.mgr.output_message = NoMessage;
+  jpeg_create_decompress(&cinfo);
+  struct Destroyer {
+    jpeg_decompress_struct* cinfo;
+    ~Destroyer() { jpeg_destroy_decompress(cinfo); }
+  } destroyer{&cinfo};
+  if (!GuardedStart(&cinfo, f) || int(cinfo.output_width) != width ||
+      int(cinfo.output_height) != height ||
+      cinfo.output_components != components)
+    return false;
+  const size_t row_bytes = size_t(width) * size_t(components);
+  out = TakePage(opt.buffers, row_bytes * size_t(height));
+  return GuardedRows(&cinfo, out.data(), row_bytes);
 }
 
 }  // namespace
 
-bool LoadJpeg(const std::string& path, const LoadOptions&, LoadedImage& out) {
+bool LoadJpeg(const std::string& path, const LoadOptions& opt,
+              LoadedImage& out) {
   raster::FilePtr file = raster::OpenForRead(path);
   if (!file) return false;
   // A file that ends in EOI needs no walk through its entropy-coded data,
@@ -244,6 +318,7 @@ bool LoadJpeg(const std::string& path, const LoadOptions&, LoadedImage& out) {
   if (in.Get() != 0xFF || in.Get() != 0xD8 || in.Get() != 0xFF) return false;
 
   bool have_frame = false, have_scan = false, adobe = false;
+  bool arithmetic = false;
   int width = 0, height = 0, components = 0;
   Density jfif;
   ExifFacts exif;
@@ -277,8 +352,8 @@ bool LoadJpeg(const std::string& path, const LoadOptions&, LoadedImage& out) {
     const size_t len = Be16(lenb);
     if (len < 2) return false;
     const size_t body = len - 2;
-    const bool wanted = m == 0xC0 || m == 0xC1 || m == 0xC2 || m == 0xE0 ||
-                        m == 0xE1 || m == 0xE2 || m == 0xEE;
+    const bool wanted =
+        IsDctFrame(m) || m == 0xE0 || m == 0xE1 || m == 0xE2 || m == 0xEE;
     if (IsRefusedFrame(m)) return false;
     if (wanted) {
       seg.resize(body);
@@ -286,12 +361,18 @@ bool LoadJpeg(const std::string& path, const LoadOptions&, LoadedImage& out) {
     } else if (!in.Skip(body)) {
       return false;
     }
-    if (m == 0xC0 || m == 0xC1 || m == 0xC2) {
+    if (IsDctFrame(m)) {
       if (have_frame || body < 6) return false;
       have_frame = true;
+      arithmetic = m == 0xC9 || m == 0xCA;
       height = Be16(&seg[1]);
       width = Be16(&seg[3]);
       components = seg[5];
+      if (seg[0] == 12 && opt.refusal) {
+        *opt.refusal =
+            "It is a 12-bit JPEG, which the JPEG library built into this "
+            "program does not decode.";
+      }
       if (seg[0] != 8 || width == 0 || height == 0) return false;
       if (components != 1 && components != 3 && components != 4) return false;
       if (body < 6 + size_t(3) * components) return false;
@@ -329,7 +410,7 @@ bool LoadJpeg(const std::string& path, const LoadOptions&, LoadedImage& out) {
                     : components == 3 ? ColorSpace::RGB
                                       : ColorSpace::CMYK;
   out.bits_per_component = 8;
-  out.filter = "DCTDecode";
+  out.filter = arithmetic ? "" : "DCTDecode";
   out.decode_parms.clear();
   // Adobe applications store CMYK inverted.
   out.decode = adobe && components == 4 ? "1 0 1 0 1 0 1 0" : "";
@@ -338,6 +419,13 @@ bool LoadJpeg(const std::string& path, const LoadOptions&, LoadedImage& out) {
   out.soft_mask.clear();
   out.orientation = StatedOrientation(exif.orientation);
   out.icc_profile = profile.Joined();
+  if (arithmetic) {
+    std::vector<uint8_t> samples;
+    if (!DecodeSamples(file.get(), opt, width, height, components, samples))
+      return false;
+    out.data = std::make_unique<raster::BufferData>(std::move(samples));
+    return true;
+  }
   out.data = std::make_unique<JpegData>(std::move(file), length);
   return true;
 }

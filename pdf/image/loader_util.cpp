@@ -63,6 +63,26 @@ void SplitAlpha(std::vector<uint8_t>& pixels, size_t pixel_count, int channels,
   pixels.resize(pixel_count * colors);
 }
 
+void SplitAlpha16(std::vector<uint8_t>& pixels, size_t pixel_count,
+                  int channels, std::vector<uint8_t>& alpha) {
+  const size_t colors = size_t(channels - 1) * 2, stride = colors + 2;
+  alpha.clear();
+  bool opaque = true;
+  for (size_t i = 0; i < pixel_count && opaque; ++i)
+    opaque = pixels[i * stride + colors] == 255 &&
+             pixels[i * stride + colors + 1] == 255;
+  if (!opaque) alpha.resize(pixel_count * 2);
+  for (size_t i = 0; i < pixel_count; ++i) {
+    const uint8_t* src = &pixels[i * stride];
+    if (!opaque) {
+      alpha[i * 2] = src[colors];
+      alpha[i * 2 + 1] = src[colors + 1];
+    }
+    std::copy(src, src + colors, &pixels[i * colors]);
+  }
+  pixels.resize(pixel_count * colors);
+}
+
 bool BufferData::Write(Sink& out) {
   // Chunks keep each stage's working buffer small.
   constexpr size_t kChunk = size_t(1) << 16;

@@ -42,6 +42,11 @@ bool CopyRange(FILE* f, uint64_t offset, uint64_t length, Sink& out);
 void SplitAlpha(std::vector<uint8_t>& pixels, size_t pixel_count, int channels,
                 bool keep_alpha, std::vector<uint8_t>& alpha);
 
+// The same for 16-bit samples, big-endian as PDF takes them; the soft mask
+// is always kept (16-bit samples come only where soft masks do).
+void SplitAlpha16(std::vector<uint8_t>& pixels, size_t pixel_count,
+                  int channels, std::vector<uint8_t>& alpha);
+
 // Stream bytes produced at load time, handed to the writer as they are.
 class BufferData : public ImageData {
  public:

@@ -1,6 +1,7 @@
 // PNG files through libpng. Images a PDF reader can take as they are keep
 // their IDAT data behind PNG predictors; the rest are decoded to 8-bit rows
-// (or packed rows for low-depth grey and palette) with alpha split off.
+// (16-bit where the document takes them, or packed rows for low-depth grey
+// and palette) with alpha split off.
 #include <png.h>
 
 #include <algorithm>
@@ -219,7 +220,8 @@ std::vector<uint8_t> PaddedPalette(png_structp png, png_infop info,
 // Fills `key` (empty when nothing is transparent) and returns true in that
 // case; false when some alpha lies between 0 and 255, or for palette
 // images when the transparent indices are not one run or are packed below
-// 8 bits (some readers ignore index ranges there).
+// 8 bits (some readers ignore index ranges there), or for 16-bit samples
+// (readers compare keys of 16-bit images wrongly): those get a soft mask.
 bool ColorKeyOf(png_structp png, png_infop info, int color_type, int bit_depth,
                 std::vector<int>& key) {
   png_bytep alpha = nullptr;
@@ -321,11 +323,15 @@ bool LoadPng(const std::string& path, const LoadOptions& opt,
       profile && profile_size > 0)
     img.icc_profile.assign(profile, profile + profile_size);
 
+  // 16-bit samples come only where soft masks do, so alpha beside them
+  // always stays a mask.
+  const bool allow_16 = opt.allow_16_bits && opt.allow_soft_mask;
+  const int max_depth = allow_16 ? 16 : 8;
   std::vector<int> key;
   const bool key_only =
       has_trns && ColorKeyOf(png, info, color_type, bit_depth, key);
-  const bool pass_through =
-      !interlaced && !has_alpha && (!has_trns || key_only) && bit_depth <= 8;
+  const bool pass_through = !interlaced && !has_alpha &&
+                            (!has_trns || key_only) && bit_depth <= max_depth;
   if (pass_through) {
     const uint64_t row_bytes = (uint64_t(width) * colors * bit_depth + 7) / 8;
     if (!PassThroughFits(row_bytes + 1, height, idat)) return false;
@@ -357,18 +363,21 @@ bool LoadPng(const std::string& path, const LoadOptions& opt,
       uint64_t(width) * uint64_t(png_get_channels(png, info)) * bit_depth / 8;
   if (!IdatCanHold(stored_row, height, idat)) return false;
 
+  const bool deep = bit_depth == 16 && allow_16;
   Transforms t;
-  t.scale_16 = bit_depth == 16;
+  t.scale_16 = bit_depth == 16 && !deep;
   t.expand_alpha = has_trns;
   t.interlace = interlaced;
   // Bytes per pixel after the transforms, checked before libpng allocates.
   const int out_channels =
       (palette && has_trns) ? 4 : colors + ((has_alpha || has_trns) ? 1 : 0);
-  const int out_depth = has_trns || bit_depth == 16 ? 8 : bit_depth;
+  const int out_depth = deep ? 16 : has_trns || bit_depth == 16 ? 8 : bit_depth;
   const uint64_t out_bits = uint64_t(out_depth) * out_channels;
   const uint64_t row_guess = (uint64_t(width) * out_bits + 7) / 8 + 1;
   const uint64_t alpha_bytes =
-      out_channels == 2 || out_channels == 4 ? uint64_t(width) * height : 0;
+      out_channels == 2 || out_channels == 4
+          ? uint64_t(width) * height * uint64_t(out_depth / 8)
+          : 0;
   // Tall, narrow images cost more in row pointers than in pixels.
   const uint64_t row_pointers = uint64_t(height) * sizeof(png_bytep);
   if (!raster::FitsDecodeLimit(row_guess, height, 1,
@@ -389,7 +398,12 @@ bool LoadPng(const std::string& path, const LoadOptions& opt,
   rows = {};
 
   img.bits_per_component = depth;
-  if (channels == 2 || channels == 4) {
+  if ((channels == 2 || channels == 4) && depth == 16) {
+    raster::SplitAlpha16(pixels, size_t(width) * height, channels,
+                         img.soft_mask);
+    img.soft_mask_bits = 16;
+    img.color_space = channels == 4 ? ColorSpace::RGB : ColorSpace::Gray;
+  } else if (channels == 2 || channels == 4) {
     raster::SplitAlpha(pixels, size_t(width) * height, channels,
                        opt.allow_soft_mask, img.soft_mask);
     img.color_space = channels == 4 ? ColorSpace::RGB : ColorSpace::Gray;

@@ -1,5 +1,6 @@
 // TIFF pages through libtiff. Single-strip fax pages and whole JPEG pages
-// keep their encoded data; every other page is decoded to exact samples.
+// keep their encoded data; every other page is decoded to exact samples,
+// those deeper than 8 bits scaled into 16 where the document takes them.
 #include <tiffio.h>
 
 #include <algorithm>
@@ -145,6 +146,9 @@ struct Page {
   uint16_t sample_format = SAMPLEFORMAT_UINT, ink_set = INKSET_CMYK;
   uint16_t extra_count = 0;
   const uint16_t* extra_types = nullptr;
+  // False when the file has no ExtraSamples tag and libtiff made one up
+  // for samples beyond the colour model (of an unspecified kind).
+  bool extras_stated = false;
   bool tiled = false;
 };
 
@@ -162,6 +166,10 @@ bool ReadPage(TIFF* tif, Page& pg) {
   TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &pg.ink_set);
   TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &pg.extra_count,
                         &pg.extra_types);
+  uint16_t stated_count = 0;
+  const uint16_t* stated_types = nullptr;
+  pg.extras_stated = TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &stated_count,
+                                  &stated_types) != 0;
   pg.tiled = TIFFIsTiled(tif) != 0;
   return pg.width > 0 && pg.height > 0 && pg.spp > 0 && pg.bps > 0;
 }
@@ -481,9 +489,64 @@ bool UncompressedCountsCover(TIFF* tif, const Page& pg) {
   return true;
 }
 
+bool HostIsLittleEndian() {
+  const uint16_t one = 1;
+  uint8_t first;
+  std::memcpy(&first, &one, 1);
+  return first == 1;
+}
+
+// Sample `index` of a stored row of `bps`-bit samples, scaled to 16 bits
+// (rounded: 4095 becomes 65535). libtiff hands 16-, 24- and 32-bit
+// samples in host order and packs other depths from the high bit down.
+uint16_t Sample16(const uint8_t* row, uint64_t index, int bps) {
+  uint32_t v = 0;
+  switch (bps) {
+    case 8:
+      return uint16_t(row[index] * 257);
+    case 16: {
+      uint16_t u;
+      std::memcpy(&u, row + index * 2, 2);
+      return u;
+    }
+    case 24: {
+      const uint8_t* p = row + index * 3;
+      v = HostIsLittleEndian() ? p[0] | p[1] << 8 | uint32_t(p[2]) << 16
+                               : uint32_t(p[0]) << 16 | p[1] << 8 | p[2];
+      break;
+    }
+    case 32:
+      std::memcpy(&v, row + index * 4, 4);
+      break;
+    default:
+      for (uint64_t bit = index * uint64_t(bps), end = bit + uint64_t(bps);
+           bit < end; ++bit)
+        v = v << 1 | ((row[bit / 8] >> (7 - bit % 8)) & 1);
+  }
+  const uint64_t max = (uint64_t(1) << bps) - 1;
+  return uint16_t((uint64_t(v) * 65535 + max / 2) / max);
+}
+
+// An 8-bit sample: 16-bit ones keep their high byte, as they always have.
+uint8_t Sample8(const uint8_t* row, uint64_t index, int bps) {
+  return bps == 8 ? row[index] : uint8_t(Sample16(row, index, bps) >> 8);
+}
+
+void PutBe16(uint8_t* out, unsigned v) {
+  out[0] = uint8_t(v >> 8);
+  out[1] = uint8_t(v);
+}
+
+// Premultiplied 16-bit colour back to straight colour.
+unsigned Unpremultiply16(unsigned c, unsigned a, bool subtractive) {
+  if (a == 0) return subtractive ? 0 : 65535;
+  return std::min<unsigned>(65535, (c * 65535u + a / 2) / a);
+}
+
 // How the stored samples of a page become the rows written: reduced to 8
-// bits, extra samples dropped, alpha kept apart or laid over white. Rows
-// kept as they are (`as_is`) are written unchanged.
+// bits (or scaled to 16, `deep`), extra samples dropped, alpha kept apart
+// or laid over white. Rows kept as they are (`as_is`) are written
+// unchanged.
 struct RowShape {
   uint32_t width = 0;
   uint16_t bps = 8, spp = 1;
@@ -491,23 +554,47 @@ struct RowShape {
   bool as_is = true, separate = false, invert = false, subtractive = false;
   bool alpha = false, premultiplied = false, keep_alpha = true;
   bool alpha_only = false;  // the soft mask's rows instead of the colour
+  bool deep = false;        // 16-bit big-endian samples out; keeps alpha
 
   int Needed() const { return channels + (alpha ? 1 : 0); }
   size_t OutRowBytes(uint64_t stored_row_bytes) const {
-    if (alpha_only) return width;
-    return as_is ? size_t(stored_row_bytes) : size_t(width) * channels;
+    const size_t bytes = deep ? 2 : 1;
+    if (alpha_only) return width * bytes;
+    return as_is ? size_t(stored_row_bytes) : size_t(width) * channels * bytes;
   }
 
   // `planes` holds one stored row per plane (one when chunky).
   void Shape(const uint8_t* const* planes, uint8_t* out) const {
-    const int bytes = bps / 8;
+    auto at = [&](uint32_t x, int s, const uint8_t** row) -> uint64_t {
+      *row = separate ? planes[s] : planes[0];
+      return separate ? uint64_t(x) : uint64_t(x) * spp + uint64_t(s);
+    };
+    if (deep) {
+      const uint8_t* row;
+      for (uint32_t x = 0; x < width; ++x) {
+        unsigned a = 65535;
+        if (alpha) {
+          const uint64_t i = at(x, channels, &row);
+          a = Sample16(row, i, bps);
+        }
+        if (alpha_only) {
+          PutBe16(out + size_t(x) * 2, a);
+          continue;
+        }
+        for (int c = 0; c < channels; ++c) {
+          const uint64_t i = at(x, c, &row);
+          unsigned v = Sample16(row, i, bps);
+          if (invert) v = 65535 - v;
+          if (alpha && premultiplied) v = Unpremultiply16(v, a, subtractive);
+          PutBe16(out + (size_t(x) * channels + c) * 2, v);
+        }
+      }
+      return;
+    }
     auto sample = [&](uint32_t x, int s) -> uint8_t {
-      const uint8_t* p = separate ? planes[s] + size_t(x) * bytes
-                                  : planes[0] + (size_t(x) * spp + s) * bytes;
-      if (bytes == 1) return *p;
-      uint16_t v;
-      std::memcpy(&v, p, 2);  // libtiff hands 16-bit samples in host order
-      return uint8_t(v >> 8);
+      const uint8_t* row;
+      const uint64_t i = at(x, s, &row);
+      return Sample8(row, i, bps);
     };
     for (uint32_t x = 0; x < width; ++x) {
       const uint8_t a = alpha ? sample(x, channels) : 255;
@@ -703,6 +790,13 @@ bool AlphaIndex(const Page& pg, int channels, bool* premultiplied) {
   if (pg.spp <= channels || pg.extra_count == 0 || !pg.extra_types)
     return false;
   const uint16_t type = pg.extra_types[0];
+  // Grey or RGB with one sample more and no word on it: alpha, as other
+  // readers take it (a file that states an unspecified sample keeps it
+  // unread).
+  if (!pg.extras_stated && pg.spp == channels + 1 && channels != 4) {
+    *premultiplied = false;
+    return true;
+  }
   *premultiplied = type == EXTRASAMPLE_ASSOCALPHA;
   return type == EXTRASAMPLE_ASSOCALPHA || type == EXTRASAMPLE_UNASSALPHA;
 }
@@ -753,7 +847,11 @@ bool DecodeExact(const TiffPtr& handle, const std::string& path, const Page& pg,
   const bool separate = pg.planar == PLANARCONFIG_SEPARATE && pg.spp > 1;
   const bool as_is =
       !extras && !separate && (pg.bps == 8 || (channels == 1 && pg.bps < 8));
-  if (!as_is && pg.bps != 8 && pg.bps != 16) return false;
+  if (!as_is && pg.bps != 8 && (pg.bps < 9 || pg.bps > 32)) return false;
+  // Deeper samples keep 16 bits where the document takes them (it then
+  // takes soft masks too).
+  const bool deep = pg.bps > 8 && opt.allow_16_bits && opt.allow_soft_mask;
+  const uint64_t out_bytes = deep ? 2 : 1;
   if (indexed && (pg.bps > 8 || extras)) return false;
   if (pg.bps < 8 && (pg.bps & (pg.bps - 1))) return false;  // 1, 2, 4 only
 
@@ -772,7 +870,8 @@ bool DecodeExact(const TiffPtr& handle, const std::string& path, const Page& pg,
       CanStream(tif, pg, row_bytes, separate ? channels + (alpha ? 1 : 0) : 1);
   if (!held && !streamed) return false;
   if (!as_is && !streamed &&
-      !MulFits(w * h, channels + (alpha ? 1 : 0), kMaxDecodedBytes, &out_size))
+      !MulFits(w * h * out_bytes, channels + (alpha ? 1 : 0), kMaxDecodedBytes,
+               &out_size))
     return false;
 
   std::vector<uint8_t> samples;
@@ -786,7 +885,8 @@ bool DecodeExact(const TiffPtr& handle, const std::string& path, const Page& pg,
     }
   }
 
-  out.bits_per_component = as_is ? pg.bps : 8;
+  out.bits_per_component = as_is ? pg.bps : deep ? 16 : 8;
+  if (alpha && deep) out.soft_mask_bits = 16;
   out.color_space = indexed         ? ColorSpace::Indexed
                     : channels == 1 ? ColorSpace::Gray
                     : channels == 3 ? ColorSpace::RGB
@@ -820,6 +920,7 @@ bool DecodeExact(const TiffPtr& handle, const std::string& path, const Page& pg,
     shape.alpha = alpha;
     shape.premultiplied = premultiplied;
     shape.keep_alpha = opt.allow_soft_mask;
+    shape.deep = deep;
     const tdir_t dir = TIFFCurrentDirectory(tif);
     const bool jpeg_rgb = pg.photometric == PHOTOMETRIC_YCBCR;
     out.data = std::make_unique<BandData>(handle, path, dir, pg, row_bytes,
@@ -836,19 +937,49 @@ bool DecodeExact(const TiffPtr& handle, const std::string& path, const Page& pg,
     return true;
   }
 
+  if (deep) {
+    // Scale to 16 bits, drop extra samples, keep alpha apart: the rows
+    // shaped as a streamed page's are.
+    RowShape shape;
+    shape.width = pg.width;
+    shape.bps = pg.bps;
+    shape.spp = pg.spp;
+    shape.channels = channels;
+    shape.as_is = false;
+    shape.separate = separate;
+    shape.invert = invert;
+    shape.subtractive = subtractive;
+    shape.alpha = alpha;
+    shape.premultiplied = premultiplied;
+    shape.deep = true;
+    const size_t out_row = shape.OutRowBytes(row_bytes);
+    std::vector<uint8_t> pixels = TakePage(opt.buffers, out_row * h);
+    std::vector<uint8_t> alpha_rows(alpha ? size_t(w * h * 2) : 0);
+    std::vector<const uint8_t*> planes(separate ? pg.spp : 1);
+    for (uint64_t y = 0; y < h; ++y) {
+      for (size_t p = 0; p < planes.size(); ++p)
+        planes[p] = samples.data() + p * plane_size + y * row_bytes;
+      shape.alpha_only = false;
+      shape.Shape(planes.data(), pixels.data() + y * out_row);
+      if (!alpha) continue;
+      shape.alpha_only = true;
+      shape.Shape(planes.data(), alpha_rows.data() + y * w * 2);
+    }
+    if (opt.buffers) opt.buffers->Give(std::move(samples));
+    out.soft_mask = std::move(alpha_rows);
+    out.data = std::make_unique<BufferData>(std::move(pixels));
+    return true;
+  }
+
   // Reduce to 8 bits, drop extra samples, keep alpha apart.
   std::vector<uint8_t> pixels =
       TakePage(opt.buffers, size_t(w * h * channels), size_t(h));
   std::vector<uint8_t> alpha_bytes(alpha ? size_t(w * h) : 0);
-  const int bytes = pg.bps / 8;
   auto sample = [&](uint64_t x, uint64_t y, int s) -> uint8_t {
-    const uint8_t* p =
-        separate ? samples.data() + s * plane_size + y * row_bytes + x * bytes
-                 : samples.data() + y * row_bytes + (x * pg.spp + s) * bytes;
-    if (bytes == 1) return *p;
-    uint16_t v;
-    std::memcpy(&v, p, 2);  // libtiff hands 16-bit samples in host order
-    return uint8_t(v >> 8);
+    return separate ? Sample8(samples.data() + s * plane_size + y * row_bytes,
+                              x, pg.bps)
+                    : Sample8(samples.data() + y * row_bytes, x * pg.spp + s,
+                              pg.bps);
   };
   for (uint64_t y = 0; y < h; ++y) {
     for (uint64_t x = 0; x < w; ++x) {
@@ -920,6 +1051,15 @@ bool LoadTiffImpl(const std::string& path, const LoadOptions& opt,
   TIFF* const tif = OpenPage(path, opt, owned);
   if (!tif) return false;
   Page pg;
+  // Said even of a page that states no colour model.
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &pg.sample_format);
+  if (pg.sample_format == SAMPLEFORMAT_IEEEFP) {
+    if (opt.refusal)
+      *opt.refusal =
+          "Its samples are floating-point numbers, scientific data with no "
+          "one right mapping to a picture.";
+    return false;
+  }
   if (!ReadPage(tif, pg)) return false;
   // A page beyond the decoded limit is read row by row, and may not claim
   // more than its file could expand to.

@@ -45,6 +45,14 @@ class Archival : public test::CliFixture {
                                          12, 6, PNG_COLOR_TYPE_RGBA)));
     test::WriteFile(In("deep.png"), test::EncodePng(test::PatternPng(
                                         12, 6, PNG_COLOR_TYPE_RGB, 16)));
+    test::WriteFile(In("deep-alpha.png"),
+                    test::EncodePng(test::PatternPng(
+                        12, 6, PNG_COLOR_TYPE_GRAY_ALPHA, 16, true)));
+    test::TiffFixturePage deep =
+        test::PatternPage(10, 6, 16, 4, PHOTOMETRIC_RGB);
+    deep.extra_samples = {EXTRASAMPLE_UNASSALPHA};
+    deep.tile = 16;
+    EXPECT_TRUE(test::WriteTiff(In("deep16.tif"), {deep}));
     test::GifFixture gif;
     gif.screen_width = gif.width = 8;
     gif.screen_height = gif.height = 4;
@@ -62,8 +70,9 @@ class Archival : public test::CliFixture {
         In("fax.tif"), {test::BilevelPage(64, 16, PHOTOMETRIC_MINISWHITE,
                                           COMPRESSION_CCITTFAX4)}));
     test::WriteTestTiff(In("pages.tif"), {{20, 10}, {10, 20}}, COMPRESSION_LZW);
-    return {"photo.jpg",   "profiled.jpg", "press.jpg", "alpha.png", "deep.png",
-            "palette.gif", "plain.bmp",    "fax.tif",   "pages.tif"};
+    return {"photo.jpg", "profiled.jpg",   "press.jpg",  "alpha.png",
+            "deep.png",  "deep-alpha.png", "deep16.tif", "palette.gif",
+            "plain.bmp", "fax.tif",        "pages.tif"};
   }
   std::string Inputs(const Texts& names) {
     std::string args;
@@ -121,9 +130,15 @@ TEST_F(Archival, A1bForEveryKindOfImage) {
     EXPECT_EQ(facts.Info("PDF version"), "1.4") << pdf;
   }
   EXPECT_EQ(test::ValidateA1b(pdfs), Texts());
-  // Transparency is laid over white: no soft mask is left.
+  // Transparency is laid over white: no soft mask is left; 16-bit samples
+  // are reduced to 8, which PDF 1.4 has.
   EXPECT_EQ(test::ReadFile(dir_.File("out/alpha.pdf")).find("/SMask"),
             std::string::npos);
+  for (const char* deep :
+       {"out/deep.pdf", "out/deep-alpha.pdf", "out/deep16.pdf", "all.pdf"})
+    EXPECT_EQ(test::ReadFile(dir_.File(deep)).find("/BitsPerComponent 16"),
+              std::string::npos)
+        << deep;
 }
 
 TEST_F(Archival, A2bKeepsSoftMasksAndStatesItsPart) {
@@ -138,6 +153,8 @@ TEST_F(Archival, A2bKeepsSoftMasksAndStatesItsPart) {
   EXPECT_TRUE(facts.clean);
   EXPECT_EQ(facts.Info("PDF version"), "1.7");
   EXPECT_NE(test::ReadFile(pdf).find("/SMask"), std::string::npos);
+  EXPECT_NE(test::ReadFile(pdf).find("/BitsPerComponent 16"),
+            std::string::npos);
   EXPECT_NE(test::ReadFile(pdf).find("/GTS_PDFA1"), std::string::npos);
   const std::string xmp = Metadata(pdf);
   ASSERT_FALSE(xmp.empty());

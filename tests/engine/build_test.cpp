@@ -277,9 +277,6 @@ void TiffOfSamples(const std::string& p, int bits, int format) {
   TIFFWriteDirectory(tif);
   TIFFClose(tif);
 }
-void Tiff12Bit(const std::string& p) {
-  TiffOfSamples(p, 12, SAMPLEFORMAT_UINT);
-}
 void TiffFloat(const std::string& p) {
   TiffOfSamples(p, 32, SAMPLEFORMAT_IEEEFP);
 }
@@ -289,13 +286,19 @@ void TiffFloat(const std::string& p) {
 // range, and an all-to-one document keeps every other row's page.
 TEST_F(BuildTest, TiffWithoutReadablePage) {
   const std::pair<const char*, void (*)(const std::string&)> kinds[] = {
-      {"damaged", Damaged}, {"12-bit", Tiff12Bit}, {"float", TiffFloat}};
+      {"damaged", Damaged}, {"float", TiffFloat}};
   const MultipagePages ranges[] = {MultipagePages::all, MultipagePages::first,
                                    MultipagePages::last};
   settings_.ask_when_target_exists = false;
   for (const auto& [kind, make] : kinds) {
     for (MultipagePages range : ranges) {
       SCOPED_TRACE(std::string(kind) + " " + std::to_string(int(range)));
+      // A float page says why it is refused.
+      const std::string why =
+          std::string(kind) == "float"
+              ? "\nIts samples are floating-point numbers, scientific data "
+                "with no one right mapping to a picture."
+              : "";
       settings_.multipage_pages = range;
       list_ = MemorySourceList(dir_.path());
       Row("t.tif", make);
@@ -305,7 +308,7 @@ TEST_F(BuildTest, TiffWithoutReadablePage) {
       RunOutcome outcome = RunBuild({settings_, list_, alone});
       EXPECT_FALSE(outcome.finished);
       EXPECT_EQ(alone.Dialogue(),
-                (Texts{"Load Image File: Load file: t.tif failed!"}));
+                (Texts{"Load Image File: Load file: t.tif failed!" + why}));
       EXPECT_EQ(alone.Of(Kind::message).at(0).icon, Icon::error);
       ExpectPages(Pdf("t.pdf"), {{595, 842}});
 
@@ -320,8 +323,8 @@ TEST_F(BuildTest, TiffWithoutReadablePage) {
       EXPECT_TRUE(outcome.finished);
       EXPECT_EQ(outcome.converted, 2);
       EXPECT_EQ(all.Dialogue(),
-                (Texts{"Load Image File: Load file: t.tif failed!\nDo you "
-                       "want to continue?",
+                (Texts{"Load Image File: Load file: t.tif failed!" + why +
+                           "\nDo you want to continue?",
                        "Building Information: Building Finished!"}));
       ExpectPages(Pdf("all.pdf"), {{60, 40}, {595, 842}, {30, 20}});
 

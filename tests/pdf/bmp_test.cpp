@@ -547,11 +547,6 @@ std::vector<BadCase> BadCases() {
   c.push_back(
       {"OffsetPastEnd", [] { return Patch32(Good24(), 10, 1u << 30); }});
   c.push_back({"OffsetInsideHeader", [] { return Patch32(Good24(), 10, 20); }});
-  c.push_back({"TopDownRle", [] {
-                 BmpFixture f = Indexed(8, 4, 2, 4);
-                 f.compression = 1;
-                 return Patch32(EncodeBmp(f), 22, uint32_t(-2));
-               }});
   c.push_back({"RleWrongDepth", [] {
                  BmpFixture f = Indexed(8, 4, 2, 4);
                  f.compression = 2;

@@ -821,7 +821,8 @@ std::vector<BadCase> BadCases() {
     return b;
   };
   v.push_back({"jpeg_lossless", LoadJpeg, jpg_with(sof + 1, "\xC3")});
-  v.push_back({"jpeg_arithmetic", LoadJpeg, jpg_with(sof + 1, "\xC9")});
+  v.push_back(
+      {"jpeg_lossless_arithmetic", LoadJpeg, jpg_with(sof + 1, "\xCB")});
   v.push_back({"jpeg_12_bit", LoadJpeg, jpg_with(sof + 4, "\x0C")});
   v.push_back({"jpeg_height_zero_dnl", LoadJpeg,
                jpg_with(sof + 5, std::string("\0\0", 2))});

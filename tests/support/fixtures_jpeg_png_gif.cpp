@@ -192,6 +192,7 @@ std::string EncodeJpeg(const JpegFixture& f) {
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, f.quality, TRUE);
   if (f.progressive) jpeg_simple_progression(&cinfo);
+  cinfo.arith_code = f.arithmetic;
   cinfo.write_JFIF_header = f.jfif;
   cinfo.density_unit = uint8_t(f.density_unit);
   cinfo.X_density = uint16_t(f.x_density);

@@ -57,6 +57,7 @@ struct JpegFixture {
   bool adobe = false;  // write the Adobe marker
   std::string app1;    // payload of an APP1 marker, when not empty
   int quality = 95;
+  bool arithmetic = false;  // arithmetic coding instead of Huffman
 };
 std::string EncodeJpeg(const JpegFixture& f);
 // An EXIF APP1 payload holding only the Orientation tag.
