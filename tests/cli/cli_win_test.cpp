@@ -14,27 +14,13 @@
 #include "support/fixtures_bmp_tiff.h"
 #include "support/pdf_json.h"
 #include "support/test_support.h"
+#include "support/wide_text_win.h"
 
 namespace qb {
 namespace {
 
-std::string CliPath() {
-  char self[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, self, MAX_PATH);
-  std::string path = self;
-  return path.substr(0, path.find_last_of('\\') + 1) + "quillbay-cli.exe";
-}
-
-// This test program runs in the ANSI code page (no manifest); its texts
-// outside ASCII are written in UTF-8 and made wide where they meet Windows.
-std::wstring Wide(const std::string& utf8) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()),
-                                    nullptr, 0);
-  std::wstring wide(size_t(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(),
-                      n);
-  return wide;
-}
+using test::CliPath;
+using test::Wide;
 
 std::vector<std::string> ListDirUtf8(const std::string& folder) {
   std::vector<std::string> names;

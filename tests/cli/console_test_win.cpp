@@ -14,27 +14,14 @@
 #include "platform/terminal.h"
 #include "support/engine_fixtures.h"
 #include "support/test_support.h"
+#include "support/wide_text_win.h"
 
 namespace qb {
 namespace {
 
-std::string CliPath() {
-  char self[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, self, MAX_PATH);
-  std::string path = self;
-  return path.substr(0, path.find_last_of('\\') + 1) + "quillbay-cli.exe";
-}
-
-// This test program runs in the ANSI code page; its texts outside ASCII are
-// UTF-8, made wide where they meet Windows.
-std::wstring Wide(const std::string& utf8) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()),
-                                    nullptr, 0);
-  std::wstring wide(size_t(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(),
-                      n);
-  return wide;
-}
+using test::CliPath;
+using test::Utf8;
+using test::Wide;
 
 bool Exists(const std::wstring& path) {
   return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -82,15 +69,6 @@ std::wstring Screen() {
     }
   }
   CloseHandle(out);
-  return text;
-}
-
-std::string Utf8(const std::wstring& wide) {
-  std::string text(wide.size() * 3 + 1, '\0');
-  const int n =
-      WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), int(wide.size()),
-                          text.data(), int(text.size()), nullptr, nullptr);
-  text.resize(size_t(n > 0 ? n : 0));
   return text;
 }
 

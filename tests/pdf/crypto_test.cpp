@@ -13,19 +13,13 @@
 #include "pdf/crypto/md5.h"
 #include "pdf/crypto/rc4.h"
 #include "pdf/stream_chain.h"
+#include "support/test_support.h"
 
 namespace qb::pdf {
 namespace {
 
-std::string Hex(const uint8_t* data, size_t size) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (size_t i = 0; i < size; ++i) {
-    out += kDigits[data[i] >> 4];
-    out += kDigits[data[i] & 15];
-  }
-  return out;
-}
+using test::FromHex;
+using test::Hex;
 
 std::vector<uint8_t> Bytes(const std::string& s) {
   return std::vector<uint8_t>(s.begin(), s.end());
@@ -194,13 +188,6 @@ TEST(StreamChainTest, DeflateThenRc4RoundTrips) {
       EXPECT_EQ(back, data);
     }
   }
-}
-
-std::vector<uint8_t> FromHex(const std::string& hex) {
-  std::vector<uint8_t> out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2)
-    out.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return out;
 }
 
 // NIST SP 800-38A, F.2.5 (CBC-AES256.Encrypt).

@@ -10,28 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/test_support.h"
+
 namespace qb {
 namespace {
 
-std::vector<uint8_t> FromHex(const std::string& hex) {
-  std::vector<uint8_t> out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2)
-    out.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return out;
-}
-
-std::string Hex(const uint8_t* data, size_t size) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (size_t i = 0; i < size; ++i) {
-    out += kDigits[data[i] >> 4];
-    out += kDigits[data[i] & 15];
-  }
-  return out;
-}
-std::string Hex(const std::vector<uint8_t>& v) {
-  return Hex(v.data(), v.size());
-}
+using test::FromHex;
+using test::Hex;
 
 struct AesCase {
   const char* name;

@@ -33,6 +33,10 @@ struct CommandResult {
   std::string out;  // standard output
   std::string err;  // standard error
 };
+// Lower-case hex of bytes, and bytes of a hex text (known-answer vectors).
+std::string Hex(const uint8_t* data, size_t size);
+std::string Hex(const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> FromHex(const std::string& hex);
 // Bytes no compressor can shrink, the same for the same seed.
 std::string Noise(size_t size, uint32_t seed);
 

@@ -11,25 +11,12 @@
 
 #include <string>
 
+#include "support/wide_text_win.h"
+
 namespace {
 
-std::string Utf8(const std::wstring& wide) {
-  std::string text(wide.size() * 3 + 1, '\0');
-  const int n =
-      WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), int(wide.size()),
-                          text.data(), int(text.size()), nullptr, nullptr);
-  text.resize(size_t(n > 0 ? n : 0));
-  return text;
-}
-
-std::wstring Wide(const std::string& utf8) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()),
-                                    nullptr, 0);
-  std::wstring wide(size_t(n > 0 ? n : 0), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(),
-                      n);
-  return wide;
-}
+using qb::test::Utf8;
+using qb::test::Wide;
 
 void Print(const std::string& text) {
   DWORD written = 0;
