@@ -361,10 +361,11 @@ void ImageEncoder::Encode(Stream& s) const {
     // it is tried against no filter and Sub. Grain on paper deflates
     // smaller unfiltered.
     const int filter =
-        s.indices ? BestRowFilter(s.bytes, s.row_bytes, 1, s.level,
-                                  {kFilterNone, kFilterSub, kRowByRow}, &level)
-                  : BestRowFilter(s.bytes, s.row_bytes, s.pixel_bytes, s.level,
-                                  {kRowByRow, kFilterUp, kFilterNone}, &level);
+        s.indices
+            ? BestRowFilter(s.bytes, s.row_bytes, 1, s.level,
+                            {kFilterNone, kFilterSub, kRowByRow}, &level, true)
+            : BestRowFilter(s.bytes, s.row_bytes, s.pixel_bytes, s.level,
+                            {kRowByRow, kFilterUp, kFilterNone}, &level);
     if (filter != kFilterNone) {
       PredictRowsPng(s.bytes, s.row_bytes, s.pixel_bytes, filter);
       s.dict += s.filter_parms;

@@ -208,8 +208,8 @@ void PredictRowsPng(std::vector<uint8_t>& rows, size_t row_bytes,
 
 int BestRowFilter(const std::vector<uint8_t>& rows, size_t row_bytes,
                   size_t pixel_bytes, int level,
-                  const std::vector<int>& choices,
-                  LibdeflateLevel* page_level) {
+                  const std::vector<int>& choices, LibdeflateLevel* page_level,
+                  bool indices) {
   if (page_level) *page_level = ToLibdeflate(level);
   const bool deeper = page_level && level == 6;
   if ((choices.size() < 2 && !deeper) || row_bytes == 0) return choices.at(0);
@@ -255,13 +255,16 @@ int BestRowFilter(const std::vector<uint8_t>& rows, size_t row_bytes,
                           LibdeflateLevel{libdeflate_level})
           .size;
     };
-    const bool unfiltered = best == kFilterNone;
+    const bool unfiltered = best == kFilterNone || indices;
     std::vector<size_t> trial(std::size(kFilteredLevels.cost), 0);
     trial[0] = size_at(4);
     trial[1] = best_size;
     const LevelRule& rule =
         LevelRuleOf(trial[0], best_sample.size(), unfiltered);
-    for (size_t i = 2; i < trial.size(); ++i)
+    // Filtered rows that 5 does not shrink at all (a photograph's grain)
+    // are not tried deeper.
+    const bool stop = &rule == &kFilteredLevels && trial[1] >= trial[0];
+    for (size_t i = 2; i < trial.size() && !stop; ++i)
       if (rule.cost[i] <= rule.budget) trial[i] = size_at(4 + int(i));
     *page_level = LevelFromTrial(trial, best_sample.size(), unfiltered);
   }

@@ -33,10 +33,14 @@ void PredictRowsPng(std::vector<uint8_t>& rows, size_t row_bytes,
 // deflated at: ToLibdeflate(level), except at zlib's 6, where the winning
 // bands are deflated again at libdeflate's 4 (and at 6 where 5 pays) and
 // LevelFromTrial decides (about 2 % of the page's deflate time).
+//
+// `indices`: the rows are palette indices, which the other converters
+// deflate as they are; being a third of an RGB page's bytes, they take the
+// unfiltered rows' level rule whichever filter wins.
 int BestRowFilter(const std::vector<uint8_t>& rows, size_t row_bytes,
                   size_t pixel_bytes, int level,
                   const std::vector<int>& choices,
-                  LibdeflateLevel* page_level = nullptr);
+                  LibdeflateLevel* page_level = nullptr, bool indices = false);
 
 // The per-page level rule at zlib's 6. `trial[i]` is the trial bands'
 // deflated size at libdeflate's 4 + i (0 where not measured), `raw_size`
