@@ -214,10 +214,11 @@ int BestRowFilter(const std::vector<uint8_t>& rows, size_t row_bytes,
   const bool deeper = page_level && level == 6;
   if ((choices.size() < 2 && !deeper) || row_bytes == 0) return choices.at(0);
   const size_t height = rows.size() / row_bytes;
-  // A whole page is judged on six bands: on three, text lines and blank
-  // paper fell unevenly and a scanned page took the wrong filter. Bands of
-  // a page too large to hold keep three, their trial coming again later.
-  constexpr size_t kBand = 8;
+  // A whole page is judged on six bands of four rows: on three of eight,
+  // text lines and blank paper fell unevenly and a scanned page took the
+  // wrong filter. Bands of a page too large to hold keep three of eight,
+  // their trial coming again later.
+  const size_t kBand = page_level ? 4 : 8;
   const size_t kBands = page_level ? 6 : 3;
   std::vector<size_t> starts;
   if (height < (kBands + 1) * kBand)
