@@ -23,16 +23,17 @@ void PredictRowsPng(std::vector<uint8_t>& rows, size_t row_bytes,
                     size_t pixel_bytes, int filter = kRowByRow);
 
 // Of `choices` (kRowByRow or filter numbers), the one whose rows deflate
-// smallest at `level`, judged on three bands of eight rows: the rule
-// above mixes filters from row to row, which on a page with even grain
-// can deflate a tenth larger than Up on every row, and palette indices,
-// whose magnitudes mean nothing, want Sub or nothing. Costs about 2 % of
-// deflating the page per choice.
+// smallest at `level`, judged on three bands of eight rows (six of four
+// for a whole page, given `page_level`): the rule above mixes filters
+// from row to row, which on a page with even grain can deflate a tenth
+// larger than Up on every row, scanned paper deflates smaller unfiltered,
+// and palette indices, whose magnitudes mean nothing, want Sub or nothing
+// but on flat drawings. Costs about 2 % of deflating the page per choice.
 //
 // Given `page_level`, it also takes the libdeflate level the page is to be
 // deflated at: ToLibdeflate(level), except at zlib's 6, where the winning
-// bands are deflated again at libdeflate's 4 (and at 6 where 5 pays) and
-// LevelFromTrial decides (about 2 % of the page's deflate time).
+// bands are deflated again at 4 and at each deeper level their rule may
+// take, and LevelFromTrial decides.
 //
 // `indices`: the rows are palette indices, which the other converters
 // deflate as they are; being a third of an RGB page's bytes, they take the
