@@ -256,31 +256,34 @@ int BestRowFilter(const std::vector<uint8_t>& rows, size_t row_bytes,
                           LibdeflateLevel{libdeflate_level})
           .size;
     };
-    const bool unfiltered = best == kFilterNone || indices;
+    const bool unfiltered = best == kFilterNone;
     std::vector<size_t> trial(std::size(kFilteredLevels.cost), 0);
     trial[0] = size_at(4);
     trial[1] = best_size;
     const LevelRule& rule =
-        LevelRuleOf(trial[0], best_sample.size(), unfiltered);
+        LevelRuleOf(trial[0], best_sample.size(), unfiltered, indices);
     // Filtered rows that 5 does not shrink at all (a photograph's grain)
     // are not tried deeper.
     const bool stop = &rule == &kFilteredLevels && trial[1] >= trial[0];
     for (size_t i = 2; i < trial.size() && !stop; ++i)
       if (rule.cost[i] <= rule.budget) trial[i] = size_at(4 + int(i));
-    *page_level = LevelFromTrial(trial, best_sample.size(), unfiltered);
+    *page_level =
+        LevelFromTrial(trial, best_sample.size(), unfiltered, indices);
   }
   return best;
 }
 
-const LevelRule& LevelRuleOf(size_t at_4, size_t raw_size, bool unfiltered) {
+const LevelRule& LevelRuleOf(size_t at_4, size_t raw_size, bool unfiltered,
+                             bool indices) {
   if (at_4 != 0 && at_4 * kFlatRatio <= raw_size) return kFlatLevels;
+  if (indices) return kIndexLevels;
   return unfiltered ? kUnfilteredLevels : kFilteredLevels;
 }
 
 LibdeflateLevel LevelFromTrial(const std::vector<size_t>& trial,
-                               size_t raw_size, bool unfiltered) {
+                               size_t raw_size, bool unfiltered, bool indices) {
   if (trial.empty() || trial[0] == 0) return {4};
-  const LevelRule& rule = LevelRuleOf(trial[0], raw_size, unfiltered);
+  const LevelRule& rule = LevelRuleOf(trial[0], raw_size, unfiltered, indices);
   size_t at = 0;  // index of the level taken
   for (size_t i = 1; i < trial.size() && i < std::size(rule.cost); ++i) {
     if (trial[i] == 0 || rule.cost[i] > rule.budget) continue;

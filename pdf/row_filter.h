@@ -36,8 +36,8 @@ void PredictRowsPng(std::vector<uint8_t>& rows, size_t row_bytes,
 // take, and LevelFromTrial decides.
 //
 // `indices`: the rows are palette indices, which the other converters
-// deflate as they are; being a third of an RGB page's bytes, they take the
-// unfiltered rows' level rule whichever filter wins.
+// deflate as they are; being a third of an RGB page's bytes, they take
+// kIndexLevels whichever filter wins.
 int BestRowFilter(const std::vector<uint8_t>& rows, size_t row_bytes,
                   size_t pixel_bytes, int level,
                   const std::vector<int>& choices,
@@ -72,11 +72,17 @@ struct LevelRule {
 constexpr LevelRule kFilteredLevels = {{0.7, 1.0, 1.45, 2.9}, 1.5, 0.08};
 constexpr LevelRule kUnfilteredLevels = {{0.7, 1.0, 1.45, 2.9}, 2.9, 0.002};
 constexpr LevelRule kFlatLevels = {{0.7, 0.75, 0.9, 1.2}, 1.5, 0.002};
+// Palette indices that are not flat (dithered photographs): filtered or
+// not, any level up to 6 that saves 0.2 % per unit of time; 7 took them
+// past the other converters' time.
+constexpr LevelRule kIndexLevels = {{0.7, 1.0, 1.45, 2.9}, 1.5, 0.002};
 constexpr size_t kFlatRatio = 10;
 LibdeflateLevel LevelFromTrial(const std::vector<size_t>& trial,
-                               size_t raw_size = 0, bool unfiltered = false);
-// Which of the three applies.
-const LevelRule& LevelRuleOf(size_t at_4, size_t raw_size, bool unfiltered);
+                               size_t raw_size = 0, bool unfiltered = false,
+                               bool indices = false);
+// Which rule applies.
+const LevelRule& LevelRuleOf(size_t at_4, size_t raw_size, bool unfiltered,
+                             bool indices = false);
 
 // The same a row at a time, for rows that arrive one by one.
 class PngRowFilter {

@@ -218,6 +218,22 @@ struct LevelCase {
 
 class PageLevels : public testing::TestWithParam<LevelCase> {};
 
+constexpr size_t kThird = 300000, kTenth = 1000000;
+
+TEST(PageLevels, PaletteIndicesStopAtSixUnlessFlat) {
+  // 6 must save 0.15 % over 4; 7 is beyond the budget.
+  EXPECT_EQ(
+      LevelFromTrial({100000, 100000, 99840, 90000}, kThird, false, true).value,
+      6);
+  EXPECT_EQ(
+      LevelFromTrial({100000, 100000, 99860, 90000}, kThird, false, true).value,
+      4);
+  EXPECT_EQ(
+      LevelFromTrial({100000, 100000, 99860, 90000}, 10 * 100000, false, true)
+          .value,
+      7);
+}
+
 TEST_P(PageLevels, DeeperOnlyWhereTheTrialShowsItPays) {
   const LevelCase& c = GetParam();
   EXPECT_EQ(LevelFromTrial(c.trial, c.raw_size, c.unfiltered).value, c.level);
@@ -227,7 +243,6 @@ TEST_P(PageLevels, DeeperOnlyWhereTheTrialShowsItPays) {
 // 3.6 % over 5 (6 % over 4), and 7 is beyond the budget. Unfiltered rows:
 // 7 must save 0.44 % over 4. Bands deflating to a tenth: 7 must save
 // 0.1 % over 4, 5 0.01 %.
-constexpr size_t kThird = 300000, kTenth = 1000000;
 INSTANTIATE_TEST_SUITE_P(
     Trials, PageLevels,
     testing::ValuesIn(std::vector<LevelCase>{
