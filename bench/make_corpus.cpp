@@ -2,6 +2,7 @@
 // over gradients and rings), in the sets the runner converts; with --samples,
 // the small sample folder scripts/run converts.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -495,6 +496,417 @@ bool WriteVariants(const std::string& dir) {
                    COMPRESSION_LZW, false, 29, scanner);
 }
 
+// Kinds of decoded page, each a 20-page LZW TIFF (and the palette pages
+// also as GIFs and 8-bit BMPs), made from `seed` so another run can draw
+// its own pages of the same kinds.
+struct Canvas {
+  int w, h, channels;
+  std::vector<uint8_t> px;
+  uint8_t* At(int x, int y) { return &px[(size_t(y) * w + x) * channels]; }
+};
+
+uint32_t Hash(uint64_t a, uint64_t b, uint64_t c) {
+  uint64_t h = a * 0x9E3779B97F4A7C15ull ^
+               (b + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full ^
+               c * 0x165667B19E3779F9ull;
+  h ^= h >> 31;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 29;
+  return uint32_t(h >> 16);
+}
+
+// Smooth value noise in [0, 1): lattice values `cell` pixels apart,
+// blended with a smoothstep.
+double ValueNoise(double x, double y, int cell, uint64_t key) {
+  const double fx = x / cell, fy = y / cell;
+  const int ix = int(fx), iy = int(fy);
+  double tx = fx - ix, ty = fy - iy;
+  tx = tx * tx * (3 - 2 * tx);
+  ty = ty * ty * (3 - 2 * ty);
+  auto v = [&](int i, int j) {
+    return (Hash(uint64_t(i), uint64_t(j), key) & 0xffff) / 65536.0;
+  };
+  const double top = v(ix, iy) + (v(ix + 1, iy) - v(ix, iy)) * tx;
+  const double bottom =
+      v(ix, iy + 1) + (v(ix + 1, iy + 1) - v(ix, iy + 1)) * tx;
+  return top + (bottom - top) * ty;
+}
+
+// A scene: octaves of value noise per channel, a few hard-edged discs,
+// then grain of `reach` either side in each channel.
+Canvas Scene(int w, int h, uint64_t seed, int reach) {
+  Canvas c{w, h, 3, std::vector<uint8_t>(size_t(w) * h * 3)};
+  Rng rng{seed * 0x2545F4914F6CDD1Dull + 3};
+  struct Disc {
+    double x, y, r;
+    int colour[3];
+  };
+  std::vector<Disc> discs(6);
+  for (auto& d : discs) {
+    d.x = rng.Next() % w;
+    d.y = rng.Next() % h;
+    d.r = 40 + rng.Next() % 200;
+    for (int& v : d.colour) v = int(rng.Next() % 256);
+  }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = c.At(x, y);
+      const double light = ValueNoise(x, y, 400, seed * 16 + 9);
+      for (int ch = 0; ch < 3; ++ch) {
+        const uint64_t key = seed * 16 + ch;
+        double v = 0.45 * ValueNoise(x, y, 300, key) +
+                   0.25 * ValueNoise(x, y, 75, key + 4) +
+                   0.15 * ValueNoise(x, y, 19, key + 8) + 0.35 * light;
+        int value = int(v * 255 * 0.85);
+        for (const Disc& d : discs) {
+          const double dx = x - d.x, dy = y - d.y;
+          if (dx * dx + dy * dy < d.r * d.r) value = (d.colour[ch] + value) / 2;
+        }
+        if (reach) value += int(rng.Next() % (2 * reach + 1)) - reach;
+        p[ch] = uint8_t(std::clamp(value, 0, 255));
+      }
+    }
+  return c;
+}
+
+// A separable box blur of `radius`, done `passes` times (near a Gaussian).
+void Blur(Canvas& c, int radius, int passes) {
+  std::vector<uint8_t> line(size_t(std::max(c.w, c.h)) * c.channels);
+  const int n = 2 * radius + 1;
+  auto pass = [&](int count, int length, auto at) {
+    for (int i = 0; i < count; ++i) {
+      for (int ch = 0; ch < c.channels; ++ch) {
+        int sum = 0;
+        for (int k = -radius; k <= radius; ++k)
+          sum += at(i, std::clamp(k, 0, length - 1))[ch];
+        for (int j = 0; j < length; ++j) {
+          line[size_t(j) * c.channels + ch] = uint8_t(sum / n);
+          sum += at(i, std::min(j + radius + 1, length - 1))[ch] -
+                 at(i, std::max(j - radius, 0))[ch];
+        }
+      }
+      for (int j = 0; j < length; ++j)
+        std::memcpy(at(i, j), &line[size_t(j) * c.channels], c.channels);
+    }
+  };
+  for (int p = 0; p < passes; ++p) {
+    pass(c.h, c.w, [&](int y, int x) { return c.At(x, y); });
+    pass(c.w, c.h, [&](int x, int y) { return c.At(x, y); });
+  }
+}
+
+// A printed page as a scanner sees it: tinted paper, lines of letters
+// (hollow and filled boxes, their edges softened), a coloured heading and,
+// on some pages, a photograph; then the scanner's grain.
+Canvas Document(int w, int h, int channels, uint64_t seed) {
+  Canvas c{w, h, channels, std::vector<uint8_t>(size_t(w) * h * channels)};
+  Rng rng{seed * 0x9E3779B97F4A7C15ull + 5};
+  const int paper[3] = {242, 238, 226}, ink[3] = {30, 32, 48},
+            heading[3] = {150, 20, 40};
+  std::vector<uint8_t> ink_mask(size_t(w) * h, 0);  // 0 paper, 255 ink
+  std::vector<uint8_t> head_mask(size_t(w) * h, 0);
+  for (int y = 200; y + 40 < h - 200; y += 44) {
+    const bool is_heading = rng.Next() % 9 == 0;
+    auto& mask = is_heading ? head_mask : ink_mask;
+    const int size = is_heading ? 34 : 24;
+    for (int x = 180; x < w - 180;) {
+      const int lw = 8 + int(rng.Next() % 16);
+      if (rng.Next() % 6) {
+        const bool filled = rng.Next() % 3 == 0;
+        for (int yy = y; yy < y + size; ++yy)
+          for (int xx = x; xx < std::min(x + lw, w - 180); ++xx)
+            if (filled || yy < y + 3 || yy >= y + size - 3 || xx < x + 3 ||
+                xx >= x + lw - 3)
+              mask[size_t(yy) * w + xx] = 255;
+      }
+      x += lw + 6;
+    }
+    if (rng.Next() % 5 == 0) y += 44;  // a paragraph's gap
+  }
+  const bool picture = seed % 3 == 0;
+  Canvas photo = picture ? Scene(600, 450, seed, 4) : Canvas{0, 0, 3, {}};
+  const int px0 = w - 800, py0 = 300;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = c.At(x, y);
+      // Softened edges: the mean of the mask around the pixel.
+      int k = 0, hk = 0;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int xx = std::clamp(x + dx, 0, w - 1),
+                    yy = std::clamp(y + dy, 0, h - 1);
+          k += ink_mask[size_t(yy) * w + xx];
+          hk += head_mask[size_t(yy) * w + xx];
+        }
+      k /= 9;
+      hk /= 9;
+      const int grain = int(rng.Next() % 7) - 3;
+      int rgb[3];
+      for (int ch = 0; ch < 3; ++ch) {
+        int v = paper[ch] + (ink[ch] - paper[ch]) * k / 255 +
+                (heading[ch] - paper[ch]) * hk / 255;
+        if (picture && x >= px0 && x < px0 + 600 && y >= py0 && y < py0 + 450)
+          v = photo.At(x - px0, y - py0)[ch];
+        rgb[ch] = std::clamp(v + grain, 0, 255);
+      }
+      if (channels == 1)
+        p[0] = uint8_t((rgb[0] * 30 + rgb[1] * 59 + rgb[2] * 11) / 100);
+      else
+        for (int ch = 0; ch < 3; ++ch) p[ch] = uint8_t(rgb[ch]);
+    }
+  return c;
+}
+
+// A screen: flat colours, windows with title bars, one-pixel lines and
+// text-like glyphs, no grain.
+Canvas Screen(int w, int h, uint64_t seed) {
+  Canvas c{w, h, 3, std::vector<uint8_t>(size_t(w) * h * 3)};
+  Rng rng{seed * 0xD1342543DE82EF95ull + 7};
+  auto fill = [&](int x0, int y0, int x1, int y1, const uint8_t* colour) {
+    for (int y = std::max(y0, 0); y < std::min(y1, h); ++y)
+      for (int x = std::max(x0, 0); x < std::min(x1, w); ++x)
+        std::memcpy(c.At(x, y), colour, 3);
+  };
+  const uint8_t desktop[3] = {uint8_t(rng.Next() % 80), 90, 140};
+  fill(0, 0, w, h, desktop);
+  for (int win = 0; win < 5; ++win) {
+    const int x0 = int(rng.Next() % (w - 700)),
+              y0 = int(rng.Next() % (h - 500));
+    const int x1 = x0 + 500 + int(rng.Next() % 700),
+              y1 = y0 + 350 + int(rng.Next() % 500);
+    const uint8_t frame[3] = {uint8_t(rng.Next()), uint8_t(rng.Next()),
+                              uint8_t(rng.Next())};
+    const uint8_t white[3] = {250, 250, 250}, black[3] = {20, 20, 20},
+                  grey[3] = {200, 200, 205};
+    fill(x0, y0, x1, y1, grey);
+    fill(x0, y0, x1, y0 + 28, frame);
+    fill(x0 + 6, y0 + 34, x1 - 6, y1 - 6, white);
+    // Chart-like blocks and lines.
+    if (win % 2) {
+      for (int b = 0; b < 12; ++b) {
+        const uint8_t bar[3] = {uint8_t(rng.Next()), uint8_t(rng.Next()),
+                                uint8_t(rng.Next())};
+        const int bh = int(rng.Next() % 200);
+        fill(x0 + 30 + b * 34, y1 - 40 - bh, x0 + 56 + b * 34, y1 - 40, bar);
+      }
+      fill(x0 + 20, y1 - 40, x1 - 20, y1 - 39, black);
+    }
+    // Text: rows of glyphs drawn from a few strokes.
+    for (int y = y0 + 50; y + 14 < y1 - 10; y += 20)
+      for (int x = x0 + 16; x + 8 < x1 - 16;) {
+        const uint32_t glyph = rng.Next();
+        if (glyph % 7 == 0) {
+          x += 6;
+          continue;
+        }
+        for (int gy = 0; gy < 12; ++gy)
+          for (int gx = 0; gx < 7; ++gx) {
+            const bool stroke =
+                (gx == 0 && glyph & 1) || (gx == 6 && glyph & 2) ||
+                (gy == 0 && glyph & 4) || (gy == 6 && glyph & 8) ||
+                (gy == 11 && glyph & 16) || (gx == 3 && glyph & 32);
+            if (stroke && y + gy < h && x + gx < w)
+              std::memcpy(c.At(x + gx, y + gy), black, 3);
+          }
+        x += 9;
+      }
+  }
+  return c;
+}
+
+// The 6x7x6 colour cube the palette pages use.
+std::vector<std::array<uint8_t, 3>> CubePalette() {
+  std::vector<std::array<uint8_t, 3>> colors(256);
+  for (int i = 0; i < 256; ++i)
+    colors[i] = {uint8_t((i % 6) * 51), uint8_t(((i / 6) % 7) * 42),
+                 uint8_t(((i / 42) % 6) * 51)};
+  return colors;
+}
+
+// Indices into CubePalette(): screens mapped straight, photographs with an
+// ordered dither, as GIFs of either come.
+std::vector<uint8_t> ToPalette(const Canvas& c, bool dither) {
+  static const int bayer[4][4] = {
+      {0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  std::vector<uint8_t> out(size_t(c.w) * c.h);
+  for (int y = 0; y < c.h; ++y)
+    for (int x = 0; x < c.w; ++x) {
+      const uint8_t* p = &c.px[(size_t(y) * c.w + x) * 3];
+      const int t = dither ? bayer[y & 3][x & 3] : 8;
+      const int r = std::min(5, (p[0] * 5 + t * 255 / 16) / 255),
+                g = std::min(6, (p[1] * 6 + t * 255 / 16) / 255),
+                b = std::min(5, (p[2] * 5 + t * 255 / 16) / 255);
+      out[size_t(y) * c.w + x] = uint8_t(r + 6 * g + 42 * b);
+    }
+  return out;
+}
+
+enum class Kind { photo, blurred, grey_doc, colour_doc, screen, palette };
+constexpr struct {
+  Kind kind;
+  const char* name;
+} kKinds[] = {{Kind::photo, "photo"},       {Kind::blurred, "blurred"},
+              {Kind::grey_doc, "grey-doc"}, {Kind::colour_doc, "colour-doc"},
+              {Kind::screen, "screen"},     {Kind::palette, "palette"}};
+
+Canvas PageOf(Kind kind, int w, int h, uint64_t seed) {
+  switch (kind) {
+    case Kind::photo:
+      return Scene(w, h, seed, 8);
+    case Kind::blurred: {
+      Canvas c = Scene(w, h, seed, 6);
+      Blur(c, 2, 2);
+      return c;
+    }
+    case Kind::grey_doc:
+      return Document(w, h, 1, seed);
+    case Kind::colour_doc:
+      return Document(w, h, 3, seed);
+    default:
+      return Screen(w, h, seed);
+  }
+}
+
+// The palette kind: half the pages screens, half dithered photographs.
+bool PalettePage(int page, uint64_t seed, int w, int h,
+                 std::vector<uint8_t>* indices) {
+  const Canvas c = page % 2 ? Scene(w, h, seed, 6) : Screen(w, h, seed);
+  *indices = ToPalette(c, page % 2);
+  return true;
+}
+
+bool WriteKindTiff(const std::string& path, Kind kind, int w, int h, int pages,
+                   uint64_t seed) {
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  if (!t) return false;
+  bool ok = true;
+  const auto cube = CubePalette();
+  for (int p = 0; p < pages && ok; ++p) {
+    const uint64_t page_seed = seed * 1000 + uint64_t(p);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    TIFFSetField(t, TIFFTAG_PAGENUMBER, p, pages);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(t, TIFFTAG_XRESOLUTION, 200.0f);
+    TIFFSetField(t, TIFFTAG_YRESOLUTION, 200.0f);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 16);
+    std::vector<uint8_t> px;
+    int channels = 3;
+    if (kind == Kind::palette) {
+      PalettePage(p, page_seed, w, h, &px);
+      channels = 1;
+      std::vector<uint16_t> map[3];
+      for (int ch = 0; ch < 3; ++ch)
+        for (const auto& colour : cube)
+          map[ch].push_back(uint16_t(colour[ch] * 257));
+      TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+      TIFFSetField(t, TIFFTAG_COLORMAP, map[0].data(), map[1].data(),
+                   map[2].data());
+    } else {
+      Canvas c = PageOf(kind, w, h, page_seed);
+      channels = c.channels;
+      px = std::move(c.px);
+      TIFFSetField(t, TIFFTAG_PHOTOMETRIC,
+                   channels == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+      TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    }
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, channels);
+    for (int y = 0; y < h && ok; ++y)
+      ok = TIFFWriteScanline(t, &px[size_t(y) * w * channels], uint32_t(y),
+                             0) >= 0;
+    ok = ok && TIFFWriteDirectory(t);
+  }
+  TIFFClose(t);
+  return ok;
+}
+
+bool WriteKindGif(const std::string& path, const std::vector<uint8_t>& idx,
+                  int w, int h) {
+  int error = 0;
+  GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+  if (!gif) return false;
+  std::vector<GifColorType> colors;
+  for (const auto& c : CubePalette())
+    colors.push_back({GifByteType(c[0]), GifByteType(c[1]), GifByteType(c[2])});
+  ColorMapObject* map = GifMakeMapObject(256, colors.data());
+  EGifPutScreenDesc(gif, w, h, 8, 0, map);
+  EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr);
+  std::vector<GifPixelType> line(w);
+  for (int y = 0; y < h; ++y) {
+    std::memcpy(line.data(), &idx[size_t(y) * w], size_t(w));
+    EGifPutLine(gif, line.data(), w);
+  }
+  GifFreeMapObject(map);
+  return EGifCloseFile(gif, &error) == GIF_OK;
+}
+
+// Uncompressed 8-bit with the cube palette, as paint programs save them.
+bool WriteKindBmp(const std::string& path, const std::vector<uint8_t>& idx,
+                  int w, int h) {
+  const int stride = (w + 3) & ~3;
+  std::string s = "BM";
+  const size_t bits = size_t(stride) * h;
+  qb::test::PutLe32(s, uint32_t(54 + 1024 + bits));
+  qb::test::PutLe32(s, 0);
+  qb::test::PutLe32(s, 54 + 1024);
+  qb::test::PutLe32(s, 40);
+  qb::test::PutLe32(s, w);
+  qb::test::PutLe32(s, h);
+  qb::test::PutLe16(s, 1);
+  qb::test::PutLe16(s, 8);
+  qb::test::PutLe32(s, 0);
+  qb::test::PutLe32(s, uint32_t(bits));
+  qb::test::PutLe32(s, 7874);
+  qb::test::PutLe32(s, 7874);
+  qb::test::PutLe32(s, 256);
+  qb::test::PutLe32(s, 0);
+  for (const auto& c : CubePalette()) {
+    s += char(c[2]);
+    s += char(c[1]);
+    s += char(c[0]);
+    s += '\0';
+  }
+  for (int y = h - 1; y >= 0; --y) {
+    s.append(reinterpret_cast<const char*>(&idx[size_t(y) * w]), size_t(w));
+    s.append(size_t(stride - w), '\0');
+  }
+  File f(std::fopen(path.c_str(), "wb"));
+  return f && std::fwrite(s.data(), 1, s.size(), f.get()) == s.size();
+}
+
+// Into `dir`/<kind>/pages.tif, and the palette pages also as 10 GIFs and
+// 10 BMPs into `dir`/palette-files. `only` names one kind, or is empty.
+bool WriteKinds(const std::string& dir, uint64_t seed, const std::string& only,
+                int pages) {
+  const int w = 2000, h = 1500;
+  bool ok = true;
+  std::error_code ec;
+  for (const auto& k : kKinds) {
+    if (!only.empty() && only != k.name && !(only == "palette-files")) continue;
+    if (only == "palette-files") break;
+    const std::string sub = dir + "/" + k.name;
+    std::filesystem::create_directories(sub, ec);
+    ok &= WriteKindTiff(sub + "/pages.tif", k.kind, w, h, pages, seed);
+  }
+  if (only.empty() || only == "palette-files") {
+    const std::string sub = dir + "/palette-files";
+    std::filesystem::create_directories(sub, ec);
+    std::vector<uint8_t> idx;
+    for (int p = 0; p < pages; ++p) {
+      const uint64_t page_seed = seed * 1000 + 500 + uint64_t(p);
+      PalettePage(p, page_seed, w, h, &idx);
+      ok &= p < pages / 2
+                ? WriteKindGif(Name(sub, "page", p, "gif"), idx, w, h)
+                : WriteKindBmp(Name(sub, "page", p, "bmp"), idx, w, h);
+    }
+  }
+  return ok;
+}
+
 }  // namespace
 
 // A small folder with one image of each type, for trying the program out.
@@ -507,13 +919,40 @@ bool WriteSamples(const std::string& dir) {
 }
 
 int main(int argc, char** argv) {
+  if (argc >= 3 && std::string(argv[1]) == "--kinds") {
+    // --kinds [--seed N] [--kind NAME] [--pages N] OUTDIR
+    uint64_t seed = 1;
+    int pages = 20;
+    std::string only;
+    for (int i = 2; i + 1 < argc; i += 2) {
+      const std::string opt = argv[i];
+      if (opt == "--seed")
+        seed = std::stoull(argv[i + 1]);
+      else if (opt == "--kind")
+        only = argv[i + 1];
+      else if (opt == "--pages")
+        pages = std::stoi(argv[i + 1]);
+      else
+        argc = 0;
+    }
+    if (argc % 2 == 1) {
+      const std::string out = argv[argc - 1];
+      std::error_code ec;
+      std::filesystem::create_directories(out, ec);
+      if (WriteKinds(out, seed, only, pages)) return 0;
+      std::fprintf(stderr, "qb_make_corpus: cannot write into %s\n",
+                   out.c_str());
+      return 1;
+    }
+  }
   const bool samples = argc == 3 && std::string(argv[1]) == "--samples";
   const bool large = argc == 3 && std::string(argv[1]) == "--large";
   const bool variants = argc == 3 && std::string(argv[1]) == "--variants";
   if (argc != 2 && !samples && !large && !variants) {
     std::fprintf(stderr,
-                 "usage: qb_make_corpus [--samples|--large|--variants] "
-                 "OUTDIR\n");
+                 "usage: qb_make_corpus [--samples|--large|--variants] OUTDIR\n"
+                 "       qb_make_corpus --kinds [--seed N] [--kind NAME] "
+                 "[--pages N] OUTDIR\n");
     return 2;
   }
   std::string out = argv[argc - 1];

@@ -357,13 +357,15 @@ void ImageEncoder::Encode(Stream& s) const {
   LibdeflateLevel level = ToLibdeflate(s.level);
   if (s.row_bytes) {
     // Decided here, on a worker: the dictionary is written after the data.
-    // Palette pages keep the settings' level: their trial picks only the
-    // filter.
+    // Palette indices: the row-by-row rule suits flat drawings only, so
+    // it is tried against no filter and Sub. Grain on paper deflates
+    // smaller unfiltered.
     const int filter =
-        s.indices ? BestRowFilter(s.bytes, s.row_bytes, 1, s.level,
-                                  {kFilterNone, kFilterSub})
-                  : BestRowFilter(s.bytes, s.row_bytes, s.pixel_bytes, s.level,
-                                  {kRowByRow, kFilterUp}, &level);
+        s.indices
+            ? BestRowFilter(s.bytes, s.row_bytes, 1, s.level,
+                            {kFilterNone, kFilterSub, kRowByRow}, &level, true)
+            : BestRowFilter(s.bytes, s.row_bytes, s.pixel_bytes, s.level,
+                            {kRowByRow, kFilterUp, kFilterNone}, &level);
     if (filter != kFilterNone) {
       PredictRowsPng(s.bytes, s.row_bytes, s.pixel_bytes, filter);
       s.dict += s.filter_parms;

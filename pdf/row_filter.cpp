@@ -210,18 +210,24 @@ void PredictRowsPng(std::vector<uint8_t>& rows, size_t row_bytes,
 
 int BestRowFilter(const std::vector<uint8_t>& rows, size_t row_bytes,
                   size_t pixel_bytes, int level,
-                  const std::vector<int>& choices,
-                  LibdeflateLevel* page_level) {
+                  const std::vector<int>& choices, LibdeflateLevel* page_level,
+                  bool indices) {
   if (page_level) *page_level = ToLibdeflate(level);
   const bool deeper = page_level && level == 6;
   if ((choices.size() < 2 && !deeper) || row_bytes == 0) return choices.at(0);
   const size_t height = rows.size() / row_bytes;
-  constexpr size_t kBand = 8;
+  // A whole page is judged on six bands of four rows: on three of eight,
+  // text lines and blank paper fell unevenly and a scanned page took the
+  // wrong filter. Bands of a page too large to hold keep three of eight,
+  // their trial coming again later.
+  const size_t kBand = page_level ? 4 : 8;
+  const size_t kBands = page_level ? 6 : 3;
   std::vector<size_t> starts;
-  if (height < 4 * kBand)
+  if (height < (kBands + 1) * kBand)
     starts.push_back(0);
   else
-    for (size_t q = 1; q <= 3; ++q) starts.push_back(height * q / 4);
+    for (size_t q = 1; q <= kBands; ++q)
+      starts.push_back(height * q / (kBands + 1));
   std::vector<uint8_t> sample, best_sample;
   int best = choices[0];
   size_t best_size = 0;
@@ -245,31 +251,46 @@ int BestRowFilter(const std::vector<uint8_t>& rows, size_t row_bytes,
     }
   }
   if (deeper) {
-    // The winning bands at 4, then a level deeper at a time while the rule
-    // takes the deepest so far; 5 is what they were judged at.
-    std::vector<size_t> trial = {
-        DeflateWhole(best_sample.data(), best_sample.size(), LibdeflateLevel{4})
-            .size,
-        best_size};
-    for (size_t i = 2;
-         i < std::size(kLevelCost) && kLevelCost[i] <= kLevelBudget &&
-         LevelFromTrial(trial).value == 3 + int(i);
-         ++i)
-      trial.push_back(DeflateWhole(best_sample.data(), best_sample.size(),
-                                   LibdeflateLevel{4 + int(i)})
-                          .size);
-    *page_level = LevelFromTrial(trial);
+    // The winning bands at every level the rule may take; 5 is what they
+    // were judged at.
+    auto size_at = [&](int libdeflate_level) {
+      return DeflateWhole(best_sample.data(), best_sample.size(),
+                          LibdeflateLevel{libdeflate_level})
+          .size;
+    };
+    const bool unfiltered = best == kFilterNone;
+    std::vector<size_t> trial(std::size(kFilteredLevels.cost), 0);
+    trial[0] = size_at(4);
+    trial[1] = best_size;
+    const LevelRule& rule =
+        LevelRuleOf(trial[0], best_sample.size(), unfiltered, indices);
+    // Filtered rows that 5 does not shrink at all (a photograph's grain)
+    // are not tried deeper.
+    const bool stop = &rule == &kFilteredLevels && trial[1] >= trial[0];
+    for (size_t i = 2; i < trial.size() && !stop; ++i)
+      if (rule.cost[i] <= rule.budget) trial[i] = size_at(4 + int(i));
+    *page_level =
+        LevelFromTrial(trial, best_sample.size(), unfiltered, indices);
   }
   return best;
 }
 
-LibdeflateLevel LevelFromTrial(const std::vector<size_t>& trial) {
+const LevelRule& LevelRuleOf(size_t at_4, size_t raw_size, bool unfiltered,
+                             bool indices) {
+  if (at_4 != 0 && at_4 * kFlatRatio <= raw_size) return kFlatLevels;
+  if (indices) return kIndexLevels;
+  return unfiltered ? kUnfilteredLevels : kFilteredLevels;
+}
+
+LibdeflateLevel LevelFromTrial(const std::vector<size_t>& trial,
+                               size_t raw_size, bool unfiltered, bool indices) {
+  if (trial.empty() || trial[0] == 0) return {4};
+  const LevelRule& rule = LevelRuleOf(trial[0], raw_size, unfiltered, indices);
   size_t at = 0;  // index of the level taken
-  for (size_t i = 1; i < trial.size() && i < std::size(kLevelCost); ++i) {
-    if (trial[i] == 0 || trial[at] == 0 || kLevelCost[i] > kLevelBudget) break;
+  for (size_t i = 1; i < trial.size() && i < std::size(rule.cost); ++i) {
+    if (trial[i] == 0 || rule.cost[i] > rule.budget) continue;
     const double gain = 1.0 - double(trial[i]) / double(trial[at]);
-    if (gain < kGainPerCost * (kLevelCost[i] - kLevelCost[at])) break;
-    at = i;
+    if (gain >= rule.gain_per_cost * (rule.cost[i] - rule.cost[at])) at = i;
   }
   return {4 + int(at)};
 }

@@ -23,35 +23,66 @@ void PredictRowsPng(std::vector<uint8_t>& rows, size_t row_bytes,
                     size_t pixel_bytes, int filter = kRowByRow);
 
 // Of `choices` (kRowByRow or filter numbers), the one whose rows deflate
-// smallest at `level`, judged on three bands of eight rows: the rule
-// above mixes filters from row to row, which on a page with even grain
-// can deflate a tenth larger than Up on every row, and palette indices,
-// whose magnitudes mean nothing, want Sub or nothing. Costs about 2 % of
-// deflating the page per choice.
+// smallest at `level`, judged on three bands of eight rows (six of four
+// for a whole page, given `page_level`): the rule above mixes filters
+// from row to row, which on a page with even grain can deflate a tenth
+// larger than Up on every row, scanned paper deflates smaller unfiltered,
+// and palette indices, whose magnitudes mean nothing, want Sub or nothing
+// but on flat drawings. Costs about 2 % of deflating the page per choice.
 //
 // Given `page_level`, it also takes the libdeflate level the page is to be
 // deflated at: ToLibdeflate(level), except at zlib's 6, where the winning
-// bands are deflated again at libdeflate's 4 (and at 6 where 5 pays) and
-// LevelFromTrial decides (about 2 % of the page's deflate time).
+// bands are deflated again at 4 and at each deeper level their rule may
+// take, and LevelFromTrial decides.
+//
+// `indices`: the rows are palette indices, which the other converters
+// deflate as they are; being a third of an RGB page's bytes, they take
+// kIndexLevels whichever filter wins.
 int BestRowFilter(const std::vector<uint8_t>& rows, size_t row_bytes,
                   size_t pixel_bytes, int level,
                   const std::vector<int>& choices,
-                  LibdeflateLevel* page_level = nullptr);
+                  LibdeflateLevel* page_level = nullptr, bool indices = false);
 
 // The per-page level rule at zlib's 6. `trial[i]` is the trial bands'
-// deflated size at libdeflate's 4 + i (0 where not measured). A page
-// starts at libdeflate's 4, the fastest level whose output stays below the
-// other converters' on every bench page, and goes one level deeper while
-// that level's time against 4's (kLevelCost, measured on a scanner's
-// grain) stays within kLevelBudget and the bands shrink by at least
-// kGainPerCost of their size per unit of time added: 5 where it saves at
-// least 2.4 %, 6 beyond that where it saves another 3.6 %. Pages that gain
-// less (the bench's LZW pages gain 0.1 to 1.6 % from 5, and 1 % more from
-// 6, for a third and a half more deflate time) keep 4.
-constexpr double kLevelCost[] = {0.7, 1.0, 1.45};  // libdeflate 4, 5, 6
-constexpr double kLevelBudget = 1.5;
-constexpr double kGainPerCost = 0.08;
-LibdeflateLevel LevelFromTrial(const std::vector<size_t>& trial);
+// deflated size at libdeflate's 4 + i (0 where not measured), `raw_size`
+// the bands' size before deflating, `unfiltered` whether the rows go
+// without a filter. A page starts at libdeflate's 4 and takes each deeper
+// level, against the deepest taken so far, whose time against 4's stays
+// within the budget and which shrinks the bands by at least the gain asked
+// per unit of time added; a level that does not pay does not stop a deeper
+// one that does. Three kinds of bands:
+// - filtered rows (photographs): 5 costs about 1.4x of 4, 6 about 1.45x of
+//   5, 7 twice that; the budget of 1.5x stops at 6, and each level must
+//   save 8 % per unit of time (5 at least 2.4 %), since the other
+//   converters deflate these pages' raw rows, which have few matches to
+//   search, quickly;
+// - rows deflated as they are (scanned paper, whose grain a filter only
+//   spreads): the other converters deflate the same rows, so their time
+//   is what a level costs there, and the page takes the deepest level up
+//   to 7 that saves anything beyond noise;
+// - bands that deflate to a tenth or less (screens, drawings, flat palette
+//   pages): deeper search costs little where long matches end it early,
+//   and the page takes the deepest level up to 7 that saves anything
+//   beyond noise.
+struct LevelRule {
+  double cost[4];  // libdeflate 4 to 7, against 5
+  double budget;
+  double gain_per_cost;
+};
+constexpr LevelRule kFilteredLevels = {{0.7, 1.0, 1.45, 2.9}, 1.5, 0.08};
+constexpr LevelRule kUnfilteredLevels = {{0.7, 1.0, 1.45, 2.9}, 2.9, 0.002};
+constexpr LevelRule kFlatLevels = {{0.7, 0.75, 0.9, 1.2}, 1.5, 0.002};
+// Palette indices that are not flat (dithered photographs): filtered or
+// not, any level up to 6 that saves 0.2 % per unit of time; 7 took them
+// past the other converters' time.
+constexpr LevelRule kIndexLevels = {{0.7, 1.0, 1.45, 2.9}, 1.5, 0.002};
+constexpr size_t kFlatRatio = 10;
+LibdeflateLevel LevelFromTrial(const std::vector<size_t>& trial,
+                               size_t raw_size = 0, bool unfiltered = false,
+                               bool indices = false);
+// Which rule applies.
+const LevelRule& LevelRuleOf(size_t at_4, size_t raw_size, bool unfiltered,
+                             bool indices = false);
 
 // The same a row at a time, for rows that arrive one by one.
 class PngRowFilter {

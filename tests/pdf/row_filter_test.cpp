@@ -189,45 +189,114 @@ TEST(RowFilters, TheTrialKeepsWhatDeflatesSmallest) {
     for (size_t x = 0; x < w; ++x)
       across[y * w + x] = uint8_t(x * (1 + Noise(0, y) % 5) / 2);
   EXPECT_EQ(BestRowFilter(across, w, 1, 6, tones), kRowByRow);
+  // Paper: light grain around one tone. Filters spread the grain's few
+  // values over twice as many differences; unfiltered deflates smallest.
+  std::vector<uint8_t> paper(w * 3 * h);
+  for (size_t i = 0; i < paper.size(); ++i)
+    paper[i] = uint8_t(236 + Noise(i, i / (w * 3)) % 7);
+  const std::vector<int> scanned = {kRowByRow, kFilterUp, kFilterNone};
+  EXPECT_EQ(BestRowFilter(paper, w * 3, 3, 6, scanned), kFilterNone);
+  EXPECT_EQ(BestRowFilter(grain, w * 3, 3, 6, scanned), kFilterUp);
+  // Palette indices that step by one from row to row, as a drawing's
+  // shades do: Up leaves ones, which no filter for the whole page does
+  // as well as the row-by-row rule (the first row takes Sub).
+  std::vector<uint8_t> drawing(w * h);
+  for (size_t y = 0; y < h; ++y)
+    for (size_t x = 0; x < w; ++x)
+      drawing[y * w + x] = uint8_t(Noise(x, 0) + y);
+  const std::vector<int> palette = {kFilterNone, kFilterSub, kRowByRow};
+  EXPECT_EQ(BestRowFilter(drawing, w, 1, 6, palette), kRowByRow);
 }
 
 struct LevelCase {
   std::string name;
   std::vector<size_t> trial;  // bytes at libdeflate's 4, 5, 6, 7
+  size_t raw_size;            // the bands before deflating
+  bool unfiltered;
   int level;
 };
 
 class PageLevels : public testing::TestWithParam<LevelCase> {};
 
-TEST_P(PageLevels, DeeperOnlyWhereTheTrialShowsItPays) {
-  EXPECT_EQ(LevelFromTrial(GetParam().trial).value, GetParam().level);
+constexpr size_t kThird = 300000, kTenth = 1000000;
+
+TEST(PageLevels, PaletteIndicesStopAtSixUnlessFlat) {
+  // 6 must save 0.15 % over 4; 7 is beyond the budget.
+  EXPECT_EQ(
+      LevelFromTrial({100000, 100000, 99840, 90000}, kThird, false, true).value,
+      6);
+  EXPECT_EQ(
+      LevelFromTrial({100000, 100000, 99860, 90000}, kThird, false, true).value,
+      4);
+  EXPECT_EQ(
+      LevelFromTrial({100000, 100000, 99860, 90000}, 10 * 100000, false, true)
+          .value,
+      7);
 }
 
+TEST_P(PageLevels, DeeperOnlyWhereTheTrialShowsItPays) {
+  const LevelCase& c = GetParam();
+  EXPECT_EQ(LevelFromTrial(c.trial, c.raw_size, c.unfiltered).value, c.level);
+}
+
+// Filtered rows deflating to a third: 5 must save 2.4 % over 4, 6 another
+// 3.6 % over 5 (6 % over 4), and 7 is beyond the budget. Unfiltered rows:
+// 7 must save 0.44 % over 4. Bands deflating to a tenth: 7 must save
+// 0.1 % over 4, 5 0.01 %.
 INSTANTIATE_TEST_SUITE_P(
     Trials, PageLevels,
     testing::ValuesIn(std::vector<LevelCase>{
-        {"OnlyTheFirstLevel", {1000}, 4},
-        {"NoGain", {1000, 1000}, 4},
-        {"Larger", {1000, 1010}, 4},
-        {"ScannerGrain", {1000, 984}, 4},
-        {"Blocks", {1000, 910}, 5},
-        {"JustEnough", {100000, 97590}, 5},
-        {"JustShort", {100000, 97610}, 4},
-        {"SixPaysAgain", {1000, 910, 870}, 6},
-        {"SixShort", {1000, 910, 880}, 5},
-        {"SixWithoutFive", {1000, 990, 800}, 4},
-        {"DeeperBeyondTheBudget", {1000, 910, 870, 600}, 6},
-        {"NextNotMeasured", {1000, 0}, 4},
-        {"NothingMeasured", {0, 0}, 4},
-        {"EmptyTrial", {}, 4},
+        {"OnlyTheFirstLevel", {1000}, 3000, false, 4},
+        {"NoGain", {1000, 1000}, 3000, false, 4},
+        {"Larger", {1000, 1010}, 3000, false, 4},
+        {"ScannerGrain", {1000, 984}, 3000, false, 4},
+        {"Blocks", {1000, 910}, 3000, false, 5},
+        {"JustEnough", {100000, 97590}, kThird, false, 5},
+        {"JustShort", {100000, 97610}, kThird, false, 4},
+        {"SixPaysAgain", {1000, 910, 870}, 3000, false, 6},
+        {"SixShort", {1000, 910, 880}, 3000, false, 5},
+        {"SixWithoutFive", {1000, 990, 930}, 3000, false, 6},
+        {"SixShortWithoutFive", {1000, 990, 950}, 3000, false, 4},
+        {"SevenBeyondTheBudget", {1000, 910, 870, 600}, 3000, false, 6},
+        {"UnfilteredSevenJustEnough",
+         {100000, 100500, 100300, 99550},
+         kThird,
+         true,
+         7},
+        {"UnfilteredSevenJustShort",
+         {100000, 100500, 100300, 99570},
+         kThird,
+         true,
+         4},
+        {"UnfilteredSixThenSeven",
+         {100000, 99000, 98000, 97000},
+         kThird,
+         true,
+         7},
+        {"FlatSevenJustEnough",
+         {100000, 100000, 100000, 99895},
+         kTenth,
+         false,
+         7},
+        {"FlatSevenJustShort",
+         {100000, 100000, 100000, 99905},
+         kTenth,
+         false,
+         4},
+        {"FlatAtATenth", {1000, 990}, 10000, false, 5},
+        {"NotFlatBelowATenth", {1000, 990}, 9999, false, 4},
+        {"NextNotMeasured", {1000, 0}, 3000, false, 4},
+        {"SevenNotMeasured", {1000, 990, 980, 0}, kTenth, false, 6},
+        {"NothingMeasured", {0, 0}, 3000, false, 4},
+        {"EmptyTrial", {}, 3000, false, 4},
     }),
     [](const auto& info) { return info.param.name; });
 
 TEST(PageLevels, TheTrialChoosesAtZlibsSixOnly) {
   // A scanner's light grain, a pixel's channels moving together, over
   // gradients and rings: libdeflate's 5 saves well under 1 % of it over 4.
-  // Blocks of flat colour: 5's lazy matching saves about 9 %.
-  const size_t w = 1000, h = 40;
+  // Blocks of flat colour: deeper levels save several per cent.
+  const size_t w = 1000, h = 60;
   std::vector<uint8_t> grain(w * 3 * h), noise(w * 3 * h), blocks(w * 3 * h);
   for (size_t y = 0; y < h; ++y)
     for (size_t x = 0; x < w; ++x) {
@@ -244,7 +313,7 @@ TEST(PageLevels, TheTrialChoosesAtZlibsSixOnly) {
       }
     }
   const std::vector<int> tones = {kRowByRow, kFilterUp};
-  constexpr int kDeeper = -2;  // 5 or 6: past 4, as far as the trial pays
+  constexpr int kDeeper = -2;  // past 4, as far as the trial pays
   struct {
     const char* name;
     const std::vector<uint8_t>* rows;
@@ -259,7 +328,7 @@ TEST(PageLevels, TheTrialChoosesAtZlibsSixOnly) {
     LibdeflateLevel level{-1};
     BestRowFilter(*c.rows, w * 3, 3, c.level, tones, &level);
     if (c.expect == kDeeper)
-      EXPECT_TRUE(level.value == 5 || level.value == 6)
+      EXPECT_TRUE(level.value >= 5 && level.value <= 7)
           << c.name << " at zlib level " << c.level << ": " << level.value;
     else
       EXPECT_EQ(level.value, c.expect)
