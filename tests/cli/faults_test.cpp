@@ -611,8 +611,23 @@ TEST_F(FaultsTest, DataReachesTheDiskBeforeTheName) {
       GTEST_SKIP() << "strace cannot trace here: " << r.err;
     ASSERT_EQ(r.exit_code, 0) << r.err;
     std::istringstream lines(test::ReadFile(trace));
+    // With several threads strace splits a call that another interrupts
+    // into "<unfinished ...>" and "<... NAME resumed>": joined by PID.
+    std::map<std::string, std::string> unfinished;
     int step = 0;  // 0: data unsynced, 1: synced, 2: renamed, 3: folder
     for (std::string line; std::getline(lines, line);) {
+      const std::string pid = line.substr(0, line.find(' '));
+      const size_t cut = line.find(" <unfinished ...>");
+      if (cut != std::string::npos) {
+        unfinished[pid] = line.substr(0, cut);
+        continue;
+      }
+      const size_t resumed = line.find(" resumed>");
+      if (line.find("<... ") != std::string::npos &&
+          resumed != std::string::npos) {
+        line = unfinished[pid] + line.substr(resumed + 9);
+        unfinished.erase(pid);
+      }
       const bool sync = line.find("sync(") != std::string::npos &&
                         line.find(") = 0") != std::string::npos;
       if (step == 0 && sync && line.find(".qbtmp-") != std::string::npos)
