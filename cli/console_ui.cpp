@@ -43,8 +43,9 @@ std::string CutToColumns(const std::string& text, int most, int* used) {
 
 }  // namespace
 
-bool PauseBeforeClosing(int console_processes, bool input_is_terminal) {
-  return console_processes == 1 && input_is_terminal;
+bool PauseBeforeClosing(int console_processes, bool input_is_terminal,
+                        bool window_shown) {
+  return console_processes == 1 && input_is_terminal && window_shown;
 }
 
 std::string Printable(const std::string& text, bool keep_line_ends) {

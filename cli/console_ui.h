@@ -27,8 +27,9 @@ struct ConsoleUiOptions {
 // Whether to wait for a key before the program ends: only when its console
 // was made for it, as for a program the Explorer starts, so that its window
 // does not close before anyone has read it; never with standard input
-// elsewhere or a console shared with a shell.
-bool PauseBeforeClosing(int console_processes, bool input_is_terminal);
+// elsewhere, a console shared with a shell, or a console nobody sees.
+bool PauseBeforeClosing(int console_processes, bool input_is_terminal,
+                        bool window_shown);
 
 class ConsoleUi : public BuildUi {
  public:

@@ -400,8 +400,8 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   // Asked first, before anyone else may attach to the console.
-  const bool pause =
-      qb::cli::PauseBeforeClosing(qb::ConsoleProcessCount(), qb::IsTerminal(0));
+  const bool pause = qb::cli::PauseBeforeClosing(
+      qb::ConsoleProcessCount(), qb::IsTerminal(0), qb::ConsoleWindowShown());
   const int status = Run(argc, argv);
   if (pause) qb::WaitForKeyPress("Press any key to close this window.\n");
   return status;

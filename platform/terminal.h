@@ -55,6 +55,11 @@ int TerminalColumns(std::FILE* stream);
 // 0 without a console or where there are no such consoles.
 int ConsoleProcessCount();
 
+// Whether this process's console has a window on the screen: a program
+// started with a hidden console (CREATE_NO_WINDOW, a scheduled task) has
+// nobody to press a key. False without a console and off Windows.
+bool ConsoleWindowShown();
+
 // Says `prompt` on standard error and waits until a key is pressed at the
 // console of standard input; keys pressed before it was said do not count.
 void WaitForKeyPress(const std::string& prompt);

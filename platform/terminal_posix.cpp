@@ -25,6 +25,8 @@ int TerminalColumns(std::FILE*) { return 0; }
 
 int ConsoleProcessCount() { return 0; }
 
+bool ConsoleWindowShown() { return false; }
+
 void WaitForKeyPress(const std::string&) {}
 
 }  // namespace qb

@@ -140,6 +140,11 @@ int ConsoleProcessCount() {
   return int(GetConsoleProcessList(ids, DWORD(std::size(ids))));
 }
 
+bool ConsoleWindowShown() {
+  const HWND window = GetConsoleWindow();
+  return window && IsWindowVisible(window);
+}
+
 void WaitForKeyPress(const std::string& prompt) {
   HANDLE in = ConsoleOf(0);
   if (!in) return;

@@ -100,17 +100,21 @@ TEST(ConsolePauseTest, OnlyInAConsoleOfItsOwn) {
     const char* name;
     int processes;
     bool input_is_terminal;
+    bool window_shown;
     bool pause;
   } cases[] = {
-      {"StartedByTheExplorer", 1, true, true},
-      {"StartedFromAShell", 2, true, false},
-      {"ShellAndPipeline", 3, true, false},
-      {"InputRedirected", 1, false, false},
-      {"NoConsole", 0, false, false},
-      {"NoProcessListButTerminal", 0, true, false},
+      {"StartedByTheExplorer", 1, true, true, true},
+      {"StartedFromAShell", 2, true, true, false},
+      {"ShellAndPipeline", 3, true, true, false},
+      {"InputRedirected", 1, false, true, false},
+      {"HiddenConsole", 1, true, false, false},
+      {"NoConsole", 0, false, false, false},
+      {"NoProcessListButTerminal", 0, true, true, false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(PauseBeforeClosing(c.processes, c.input_is_terminal), c.pause)
+    EXPECT_EQ(
+        PauseBeforeClosing(c.processes, c.input_is_terminal, c.window_shown),
+        c.pause)
         << c.name;
 }
 
