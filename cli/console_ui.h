@@ -37,6 +37,10 @@ class ConsoleUi : public BuildUi {
   void ReportConverted(int converted, int total) override;
   void ReportFileProgress(int percent) override;
   void ReportBuildEnd() override;
+  void ReportWarning(const std::string& text,
+                     const std::string& caption) override {
+    ShowMessage(text, caption, Icon::information);
+  }
 
  private:
   // Ends a drawn progress line so the next text starts on a fresh line.

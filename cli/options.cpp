@@ -8,6 +8,7 @@
 #include <map>
 
 #include "engine/naming.h"
+#include "ocr/recognizer.h"
 #include "pdf/crypto/security.h"
 #include "platform/file_io.h"
 #include "settings/setting_rules.h"
@@ -62,6 +63,11 @@ const char kUsageTemplate[] =
     "  --page-mode @PAGE_MODES@\n"
     "  --hide-toolbar --hide-menubar --hide-window-ui --display-doc-title\n"
     "  --fit @FITS@\n"
+    "Text recognition:\n"
+    "  --ocr LANGS              searchable text in the installed languages\n"
+    "                           LANGS (eng, or several: eng+deu)\n"
+    "  --ocr-orientation        find each page's text direction first\n"
+    "  --ocr-languages          list the installed languages\n"
     "Batches:\n"
     "  --from-file LIST         the images named in LIST, one per line\n"
     "                           ('-' reads standard input)\n"
@@ -217,7 +223,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
                              CliOptions& options, ConversionSettings& s) {
   ParseResult result;
   std::string output, out_dir, user_file, owner_file;
-  bool have_output = false, have_out_dir = false;
+  bool have_output = false, have_out_dir = false, have_ocr = false;
   bool have_user_file = false, have_owner_file = false;
   std::string error;
 
@@ -380,6 +386,12 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
          options.report = v;
          return true;
        }},
+      {"--ocr",
+       [&](const std::string& v) {
+         s.ocr_languages = v;
+         have_ocr = true;
+         return true;
+       }},
       {"--sort",
        [&](const std::string& v) {
          return Choose<NameOrder>({{"asc", NameOrder::ascending},
@@ -409,6 +421,8 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
       {"--keep-going", &options.keep_going},
       {"--quiet", &options.quiet},
       {"--help", &options.help},
+      {"--ocr-orientation", &s.ocr_orientation},
+      {"--ocr-languages", &options.list_languages},
       {"--version", &options.version},
   };
 
@@ -460,7 +474,17 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
   if (error.empty()) {
     if (Verdict v = CommitDocumentInfo(info, s)) fail(v->text);
   }
-  if (!error.empty() || options.help || options.version) {
+  if (error.empty() && (have_ocr || s.ocr_orientation)) {
+    if (!ocr::Available())
+      fail("this build has no text recognition (--ocr)");
+    else if (!have_ocr)
+      fail("--ocr-orientation needs --ocr");
+    else if (std::string why = ocr::CheckLanguages(s.ocr_languages);
+             !why.empty())
+      fail("--ocr: " + why);
+  }
+  if (!error.empty() || options.help || options.version ||
+      options.list_languages) {
     result.error = error;
     result.ok = error.empty();
     return result;

@@ -33,6 +33,7 @@ struct CliOptions {
   std::string report;
   bool keep_going = false;
   bool quiet = false;
+  bool list_languages = false;  // --ocr-languages
   bool help = false;
   bool version = false;
 };

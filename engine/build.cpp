@@ -6,6 +6,7 @@
 #include "engine/document_options.h"
 #include "engine/naming.h"
 #include "engine/page_geometry.h"
+#include "engine/page_text.h"
 #include "pdf/image/image_types.h"
 #include "pdf/pdflib.h"
 #include "platform/file_io.h"
@@ -95,21 +96,28 @@ void BeginImagePage(PDF* doc, const ConversionSettings& s,
   if (type == "tiff") SetPageCompression(s, params);
 }
 
-void PlaceAndClose(PDF* doc, const ConversionSettings& s, int image) {
+// With recognition on, the page's words are read before the image is
+// written and laid over it once it is placed.
+void PlaceAndClose(PDF* doc, const ConversionSettings& s, int image,
+                   BuildUi& ui, const std::string& source) {
+  PageTextLayer text;
+  if (!s.ocr_languages.empty()) text = ReadPageText(doc, image, s, ui, source);
   PlaceImage(doc, image, s);
+  if (!text.lines.empty())
+    pdf::PDF_place_text(doc, image, text.lines, text.to_stored);
   pdf::PDF_close_image(doc, image);
 }
 
 // Begins a page and loads one image (or TIFF page) onto it; true when the
 // image loaded and was placed. The page stays open either way.
 bool MakePage(PDF* doc, const ConversionSettings& s, DocumentParams& params,
-              const std::string& type, const std::string& source, int tiff_page,
-              std::string& bookmark) {
+              BuildUi& ui, const std::string& type, const std::string& source,
+              int tiff_page, std::string& bookmark) {
   BeginImagePage(doc, s, params, type, bookmark);
   int image = pdf::PDF_load_image(doc, type, source, 0,
                                   type == "tiff" ? PageOption(tiff_page) : "");
   if (image == -1) return false;
-  PlaceAndClose(doc, s, image);
+  PlaceAndClose(doc, s, image, ui, source);
   return true;
 }
 
@@ -124,11 +132,12 @@ enum class TiffResult { kPlaced, kLoadFailed };
 // last page counted. kLoadFailed when no page of the file loads: the page
 // begun for it stays empty, as for any image that does not load.
 TiffResult PlaceTiffPages(PDF* doc, const ConversionSettings& s,
-                          DocumentParams& params, const std::string& source) {
+                          DocumentParams& params, BuildUi& ui,
+                          const std::string& source) {
   std::string bookmark = BookmarkFor(s, source);
   switch (s.multipage_pages) {
     case MultipagePages::first:
-      return MakePage(doc, s, params, "tiff", source, 1, bookmark)
+      return MakePage(doc, s, params, ui, "tiff", source, 1, bookmark)
                  ? TiffResult::kPlaced
                  : TiffResult::kLoadFailed;
     case MultipagePages::last: {
@@ -141,11 +150,11 @@ TiffResult PlaceTiffPages(PDF* doc, const ConversionSettings& s,
       }
       if (kept == -1) {
         // Page n of a count of 0: "page 0", which never loads.
-        MakePage(doc, s, params, "tiff", source, 0, bookmark);
+        MakePage(doc, s, params, ui, "tiff", source, 0, bookmark);
         return TiffResult::kLoadFailed;
       }
       BeginImagePage(doc, s, params, "tiff", bookmark);
-      PlaceAndClose(doc, s, kept);
+      PlaceAndClose(doc, s, kept, ui, source);
       return TiffResult::kPlaced;
     }
     case MultipagePages::all:
@@ -158,7 +167,7 @@ TiffResult PlaceTiffPages(PDF* doc, const ConversionSettings& s,
   }
   for (int page = 1;; ++page) {
     BeginImagePage(doc, s, params, "tiff", bookmark);
-    PlaceAndClose(doc, s, image);
+    PlaceAndClose(doc, s, image, ui, source);
     image = LoadTiffPage(doc, source, page + 1);
     if (image == -1) return TiffResult::kPlaced;
     pdf::PDF_end_page(doc);
@@ -223,9 +232,10 @@ bool BuildOneToOne(const BuildContext& ctx, int row) {
 
     if (type != "tiff") {
       std::string bookmark = BookmarkFor(s, source);
-      load_failed = !MakePage(doc.get(), s, params, type, source, 0, bookmark);
+      load_failed =
+          !MakePage(doc.get(), s, params, ui, type, source, 0, bookmark);
     } else {
-      load_failed = PlaceTiffPages(doc.get(), s, params, source) ==
+      load_failed = PlaceTiffPages(doc.get(), s, params, ui, source) ==
                     TiffResult::kLoadFailed;
     }
     if (load_failed) failed_text = LoadFailedText(doc.get(), source);
@@ -291,12 +301,13 @@ bool BuildAllToOne(const BuildContext& ctx, int* converted_out) {
       const std::string type = ImageType(ext);
       bool last_ok = false;
       if (type == "tiff") {
-        const TiffResult placed = PlaceTiffPages(doc.get(), s, params, source);
+        const TiffResult placed =
+            PlaceTiffPages(doc.get(), s, params, ui, source);
         last_ok = placed == TiffResult::kPlaced;
         if (placed == TiffResult::kLoadFailed && !go_on(source)) stopped = true;
       } else if (!skipped) {
         std::string bookmark = BookmarkFor(s, source);
-        last_ok = MakePage(doc.get(), s, params, type, source, 0, bookmark);
+        last_ok = MakePage(doc.get(), s, params, ui, type, source, 0, bookmark);
         if (!last_ok && !go_on(source)) stopped = true;
       }
       if (stopped) {

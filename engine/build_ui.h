@@ -43,6 +43,13 @@ class BuildUi {
   virtual void ReportConverted(int converted, int total) = 0;
   virtual void ReportFileProgress(int percent) = 0;
   virtual void ReportBuildEnd() = 0;
+  // A note that changes nothing about the build's outcome, such as a page
+  // left without its text layer; nothing by default.
+  virtual void ReportWarning(const std::string& text,
+                             const std::string& caption) {
+    (void)text;
+    (void)caption;
+  }
   // The run's final converted count, for the status bar's count field.
   virtual void ReportConvertedCount(int converted) { (void)converted; }
 };

@@ -269,7 +269,7 @@ void PDF::BeginPage(double width, double height) {
       height <= 0)
     BadParameter("Bad page size " + FormatNumber(width) + " x " +
                  FormatNumber(height));
-  page_ = Page{writer_->Reserve(), width, height, {}, {}};
+  page_ = Page{writer_->Reserve(), width, height, {}, {}, {}, {}};
   scope = Scope::kPage;
 }
 
@@ -294,6 +294,8 @@ int PDF::LoadImage(LoadedImage&& image) {
   entry.width = natural(image.width, image.dpi_x);
   entry.height = natural(image.height, image.dpi_y);
   entry.orientation = image.orientation;
+  entry.pixel_width = image.width;
+  entry.pixel_height = image.height;
   entry.pending = std::make_unique<LoadedImage>(std::move(image));
   images_.push_back(std::move(entry));
   return int(images_.size()) - 1;
@@ -362,6 +364,8 @@ void PDF::FitImage(int handle, double x, double y, const std::string& options) {
   for (double v : placed.m) content += " " + FormatNumber(v);
   content += " cm /Im" + std::to_string(handle) + " Do Q\n";
   page_->content += content;
+  std::copy(std::begin(placed.m), std::end(placed.m),
+            page_->placements[handle].begin());
   if (std::find(page_->images.begin(), page_->images.end(), handle) ==
       page_->images.end())
     page_->images.push_back(handle);
@@ -420,6 +424,71 @@ void PDF::CloseImage(int handle) {
   image.pending.reset();
 }
 
+const LoadedImage* PDF::PendingImage(int handle) const {
+  const Image* image = ImageOf(handle);
+  return image && image->open ? image->pending.get() : nullptr;
+}
+
+void PDF::NoteSource(int handle, const std::string& type,
+                     const std::string& path, int page) {
+  if (handle < 0 || size_t(handle) >= images_.size()) return;
+  images_[handle].source_type = type;
+  images_[handle].source_path = path;
+  images_[handle].source_page = page;
+}
+
+void PDF::PlaceText(int handle, const std::vector<TextLine>& lines,
+                    const Affine& to_stored) {
+  if (scope != Scope::kPage) WrongScope("PDF_place_text", scope);
+  auto placed = page_->placements.find(handle);
+  if (placed == page_->placements.end())
+    throw PdfError(errnum::kBadHandle,
+                   "Image " + std::to_string(handle) + " is not on the page");
+  const Image& image = images_[handle];
+  page_->text += TextLayerContent(placed->second.data(), image.pixel_width,
+                                  image.pixel_height, to_stored, lines, "Ft");
+}
+
+int PDF::TextFont() {
+  if (text_font_) return text_font_;
+  const int type0 = writer_->Reserve(), cid = writer_->Reserve(),
+            descriptor = writer_->Reserve(), program = writer_->Reserve(),
+            glyph_map = writer_->Reserve(), to_unicode = writer_->Reserve();
+  const std::vector<uint8_t> ttf = InvisibleTrueType();
+  writer_->WriteMemoryStream(program, "/Length1 " + std::to_string(ttf.size()),
+                             ttf.data(), ttf.size(), kProfileLevel);
+  const std::vector<uint8_t> map = BlankGlyphMap();
+  writer_->WriteMemoryStream(glyph_map, "", map.data(), map.size(),
+                             kProfileLevel);
+  const std::string cmap = IdentityToUnicode();
+  writer_->WriteMemoryStream(to_unicode, "",
+                             reinterpret_cast<const uint8_t*>(cmap.data()),
+                             cmap.size(), kProfileLevel);
+  const std::string name = "/QuillbayInvisible";
+  const std::string width = std::to_string(kTextGlyphWidth);
+  writer_->BeginObject(descriptor);
+  writer_->Raw("<< /Type /FontDescriptor /FontName " + name +
+               " /Flags 5 /FontBBox [0 -200 " + width +
+               " 800] /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight "
+               "800 /StemV 80 /FontFile2 " +
+               Ref(program) + " >>");
+  writer_->EndObject();
+  writer_->BeginObject(cid);
+  writer_->Raw("<< /Type /Font /Subtype /CIDFontType2 /BaseFont " + name +
+               " /CIDSystemInfo << /Registry " + writer_->String("Adobe", cid) +
+               " /Ordering " + writer_->String("Identity", cid) +
+               " /Supplement 0 >> /FontDescriptor " + Ref(descriptor) +
+               " /DW " + width + " /CIDToGIDMap " + Ref(glyph_map) + " >>");
+  writer_->EndObject();
+  writer_->BeginObject(type0);
+  writer_->Raw("<< /Type /Font /Subtype /Type0 /BaseFont " + name +
+               " /Encoding /Identity-H /DescendantFonts [" + Ref(cid) +
+               "] /ToUnicode " + Ref(to_unicode) + " >>");
+  writer_->EndObject();
+  text_font_ = type0;
+  return text_font_;
+}
+
 void PDF::EndPage() {
   if (scope != Scope::kPage) WrongScope("PDF_end_page", scope);
   encoder_->Flush(SIZE_MAX);
@@ -433,6 +502,15 @@ void PDF::EndPage() {
         contents, "", reinterpret_cast<const uint8_t*>(page.content.data()),
         page.content.size(), level_);
   }
+  int text = 0;
+  if (!page.text.empty()) {
+    const int font = TextFont();
+    text = writer_->Reserve();
+    writer_->WriteMemoryStream(
+        text, "", reinterpret_cast<const uint8_t*>(page.text.data()),
+        page.text.size(), level_);
+    page.text = " /Font << /Ft " + Ref(font) + " >>";
+  }
   std::string dict = "<< /Type /Page /Parent " + Ref(pages_) +
                      " /MediaBox [0 0 " + FormatNumber(page.width) + " " +
                      FormatNumber(page.height) + "] /Resources <<";
@@ -445,8 +523,11 @@ void PDF::EndPage() {
           " /Im" + std::to_string(handle) + " " + Ref(images_[handle].object);
     dict += " >>";
   }
-  dict += " >>";
-  if (contents) dict += " /Contents " + Ref(contents);
+  dict += page.text + " >>";
+  if (contents && text)
+    dict += " /Contents [" + Ref(contents) + " " + Ref(text) + "]";
+  else if (contents)
+    dict += " /Contents " + Ref(contents);
   dict += " >>";
   writer_->BeginObject(page.object);
   writer_->Raw(dict);

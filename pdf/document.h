@@ -3,6 +3,7 @@
 // does the work. Tests reach it through the hooks at the end.
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "pdf/image/page_buffers.h"
 #include "pdf/image_encoder.h"
 #include "pdf/pdflib.h"
+#include "pdf/text_layer.h"
 #include "pdf/writer.h"
 #include "settings/viewer_table.h"
 
@@ -37,6 +39,13 @@ struct PDF {
   int AddBookmark(const std::string& text);
   void FitImage(int handle, double x, double y, const std::string& options);
   void CloseImage(int handle);
+  // Invisible words over the open page's placement of `handle`.
+  void PlaceText(int handle, const std::vector<TextLine>& lines,
+                 const Affine& to_stored);
+  // The image not yet written for `handle`, or null.
+  const LoadedImage* PendingImage(int handle) const;
+  void NoteSource(int handle, const std::string& type, const std::string& path,
+                  int page);
   void EndPage();
   void Close();
   // Drops an unfinished output; the target stays as it was.
@@ -67,6 +76,13 @@ struct PDF {
     std::unique_ptr<LoadedImage> pending;
     // The key of its profile in profiles_; null for the device space.
     const std::vector<uint8_t>* profile = nullptr;
+    int pixel_width = 0;  // of the stored rows
+    int pixel_height = 0;
+    // Where it was loaded from, so a reader of its pixels can decode it
+    // afresh; empty for an image handed over loaded.
+    std::string source_type;
+    std::string source_path;
+    int source_page = 1;
   };
   struct Page {
     int object = 0;
@@ -74,7 +90,14 @@ struct PDF {
     double height = 0;
     std::string content;
     std::vector<int> images;  // handles placed on the page
+    // The matrix of each handle's last placement, for text laid over it.
+    std::map<int, std::array<double, 6>> placements;
+    std::string text;  // the invisible text's content, drawn last
   };
+  const Image* ImageOf(int handle) const {
+    return handle >= 0 && size_t(handle) < images_.size() ? &images_[handle]
+                                                          : nullptr;
+  }
 
   Scope scope = Scope::kObject;
   DocumentClock clock;
@@ -101,6 +124,7 @@ struct PDF {
   int WriteOutlines();
   void WriteArchivalParts(int& metadata, int& intent_profile);
   std::string OpenActionDest() const;
+  int TextFont();
 
   std::string version_ = "1.4";
   std::string user_password_;
@@ -129,6 +153,7 @@ struct PDF {
   // One stream per distinct profile: a camera's photos share theirs.
   std::map<std::vector<uint8_t>, Profile> profiles_;
   std::vector<Bookmark> bookmarks_;
+  int text_font_ = 0;  // the Type0 font of invisible text, 0 until needed
 };
 
 // Writes an image already loaded, as PDF_load_image does after its loader

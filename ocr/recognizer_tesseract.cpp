@@ -1,0 +1,96 @@
+// The recogniser over libtesseract's LSTM engine.
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+
+#include "ocr/recognizer.h"
+#include "platform/tessdata.h"
+
+namespace qb::ocr {
+namespace {
+
+// Tesseract's guess for pages that state no resolution.
+constexpr int kAssumedDpi = 300;
+
+struct TextDeleter {
+  void operator()(char* text) const { delete[] text; }
+};
+using TextPtr = std::unique_ptr<char, TextDeleter>;
+
+class TesseractRecognizer : public Recognizer {
+ public:
+  bool Open(const std::string& languages) {
+    // Its progress and warnings would land amid ours on standard error.
+    api_.SetVariable("debug_file", NullDevicePath());
+    return api_.Init(DataFolder().c_str(), languages.c_str(),
+                     tesseract::OEM_LSTM_ONLY) == 0;
+  }
+
+  PageText Recognize(const GreyImage& page) override {
+    PageText text;
+    if (page.width <= 0 || page.height <= 0) return text;
+    api_.SetImage(page.pixels.data(), page.width, page.height, 1, page.width);
+    api_.SetSourceResolution(page.dpi > 0 ? page.dpi : kAssumedDpi);
+    if (api_.Recognize(nullptr) != 0) {
+      api_.Clear();
+      return text;
+    }
+    std::unique_ptr<tesseract::ResultIterator> it(api_.GetIterator());
+    if (it) Collect(*it, text);
+    api_.Clear();
+    return text;
+  }
+
+ private:
+  static void Collect(tesseract::ResultIterator& it, PageText& text) {
+    using tesseract::RIL_TEXTLINE;
+    using tesseract::RIL_WORD;
+    Line* line = nullptr;
+    do {
+      if (it.Empty(RIL_WORD)) continue;
+      if (!line || it.IsAtBeginningOf(RIL_TEXTLINE)) {
+        text.lines.emplace_back();
+        line = &text.lines.back();
+        Box& b = line->box;
+        it.BoundingBox(RIL_TEXTLINE, &b.left, &b.top, &b.right, &b.bottom);
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        line->baseline = it.Baseline(RIL_TEXTLINE, &x1, &y1, &x2, &y2)
+                             ? (y1 + y2) / 2
+                             : b.bottom;
+      }
+      TextPtr utf8(it.GetUTF8Text(RIL_WORD));
+      if (!utf8 || !*utf8.get()) continue;
+      Word word;
+      word.text = utf8.get();
+      Box& b = word.box;
+      it.BoundingBox(RIL_WORD, &b.left, &b.top, &b.right, &b.bottom);
+      word.right_to_left = it.WordDirection() == tesseract::DIR_RIGHT_TO_LEFT;
+      line->words.push_back(std::move(word));
+    } while (it.Next(RIL_WORD));
+    // A line whose words were all empty says nothing.
+    for (size_t i = text.lines.size(); i-- > 0;)
+      if (text.lines[i].words.empty())
+        text.lines.erase(text.lines.begin() + long(i));
+  }
+
+  tesseract::TessBaseAPI api_;
+};
+
+}  // namespace
+
+bool Available() { return true; }
+
+std::unique_ptr<Recognizer> OpenRecognizer(const std::string& languages,
+                                           std::string& error) {
+  if (std::string why = CheckLanguages(languages); !why.empty()) {
+    error = why;
+    return nullptr;
+  }
+  auto recognizer = std::make_unique<TesseractRecognizer>();
+  if (!recognizer->Open(languages)) {
+    error = "cannot load the languages " + languages + " from " + DataFolder();
+    return nullptr;
+  }
+  return recognizer;
+}
+
+}  // namespace qb::ocr
