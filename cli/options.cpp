@@ -482,6 +482,10 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
     else if (std::string why = ocr::CheckLanguages(s.ocr_languages);
              !why.empty())
       fail("--ocr: " + why);
+    else if (std::string osd = s.ocr_orientation ? ocr::CheckOrientationData()
+                                                 : std::string();
+             !osd.empty())
+      fail("--ocr-orientation: " + osd);
   }
   if (!error.empty() || options.help || options.version ||
       options.list_languages) {

@@ -17,6 +17,7 @@ const char kCaption[] = "Text Recognition";
 struct SharedRecognizer {
   std::mutex mutex;
   std::string languages;
+  bool orientation = false;
   std::unique_ptr<ocr::Recognizer> recognizer;
 };
 
@@ -44,25 +45,40 @@ PageTextLayer ReadPageText(pdf::PDF* doc, int image,
   }
   pdf::TurnGreyCopy(grey, settings.ignore_orientation,
                     static_cast<int>(settings.rotation));
-  layer.to_stored = grey.to_stored;
   ocr::GreyImage page;
-  page.width = grey.width;
-  page.height = grey.height;
-  page.dpi = int(std::lround(grey.dpi));
-  page.pixels = std::move(grey.pixels);
+  auto lend = [&] {
+    page.width = grey.width;
+    page.height = grey.height;
+    page.dpi = int(std::lround(grey.dpi));
+    page.pixels = std::move(grey.pixels);
+  };
 
   SharedRecognizer& shared = Shared();
   std::lock_guard<std::mutex> lock(shared.mutex);
-  if (!shared.recognizer || shared.languages != settings.ocr_languages) {
+  if (!shared.recognizer || shared.languages != settings.ocr_languages ||
+      shared.orientation != settings.ocr_orientation) {
     shared.recognizer.reset();
     std::string error;
-    shared.recognizer = ocr::OpenRecognizer(settings.ocr_languages, error);
+    shared.recognizer = ocr::OpenRecognizer(settings.ocr_languages,
+                                            settings.ocr_orientation, error);
     if (!shared.recognizer) {
       warn(error);
       return layer;
     }
     shared.languages = settings.ocr_languages;
+    shared.orientation = settings.ocr_orientation;
   }
+  lend();
+  if (settings.ocr_orientation) {
+    // A page whose text is turned is read in its reading direction; the
+    // words are then laid over it turned the same way.
+    if (const int turns = shared.recognizer->UprightTurns(page)) {
+      grey.pixels = std::move(page.pixels);
+      pdf::TurnGreyCopy(grey, true, turns);
+      lend();
+    }
+  }
+  layer.to_stored = grey.to_stored;
   const ocr::PageText text = shared.recognizer->Recognize(page);
   for (const ocr::Line& line : text.lines) {
     pdf::TextLine out;

@@ -31,6 +31,14 @@ std::vector<std::string> InstalledLanguages() {
   return names;
 }
 
+std::string CheckOrientationData() {
+  std::error_code ec;
+  const std::string file = DataFolder() + "/osd.traineddata";
+  if (std::filesystem::is_regular_file(FsPath(file), ec)) return "";
+  return "the orientation data osd.traineddata is not installed in " +
+         DataFolder();
+}
+
 std::string CheckLanguages(const std::string& list) {
   const std::vector<std::string> installed = InstalledLanguages();
   std::string named;

@@ -53,14 +53,27 @@ std::vector<std::string> InstalledLanguages();
 // else the reason, naming the installed ones.
 std::string CheckLanguages(const std::string& list);
 
+// Empty when the orientation data is installed; else the reason.
+std::string CheckOrientationData();
+
+// Below this confidence a page's text direction is taken as stored.
+constexpr float kMinOrientationConfidence = 14;
+
 class Recognizer {
  public:
   virtual ~Recognizer() = default;
   virtual PageText Recognize(const GreyImage& page) = 0;
+  // Quarter turns counter-clockwise that bring the page's text upright;
+  // 0 when the page holds too little text to tell, the finding is less
+  // sure than kMinOrientationConfidence, or the recogniser was opened
+  // without orientation detection.
+  virtual int UprightTurns(const GreyImage& page) = 0;
 };
 
-// Null, with the reason in `error`, when the languages cannot be loaded.
+// Null, with the reason in `error`, when the languages (and, with
+// `orientation`, the orientation data) cannot be loaded.
 std::unique_ptr<Recognizer> OpenRecognizer(const std::string& languages,
+                                           bool orientation,
                                            std::string& error);
 
 }  // namespace qb::ocr

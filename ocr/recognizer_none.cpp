@@ -5,7 +5,7 @@ namespace qb::ocr {
 
 bool Available() { return false; }
 
-std::unique_ptr<Recognizer> OpenRecognizer(const std::string&,
+std::unique_ptr<Recognizer> OpenRecognizer(const std::string&, bool,
                                            std::string& error) {
   error = "this build has no text recognition";
   return nullptr;

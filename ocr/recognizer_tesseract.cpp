@@ -18,11 +18,37 @@ using TextPtr = std::unique_ptr<char, TextDeleter>;
 
 class TesseractRecognizer : public Recognizer {
  public:
-  bool Open(const std::string& languages) {
+  bool Open(const std::string& languages, bool orientation) {
     // Its progress and warnings would land amid ours on standard error.
     api_.SetVariable("debug_file", NullDevicePath());
-    return api_.Init(DataFolder().c_str(), languages.c_str(),
-                     tesseract::OEM_LSTM_ONLY) == 0;
+    if (api_.Init(DataFolder().c_str(), languages.c_str(),
+                  tesseract::OEM_LSTM_ONLY) != 0)
+      return false;
+    if (!orientation) return true;
+    // Orientation detection lives in the legacy engine.
+    osd_ = std::make_unique<tesseract::TessBaseAPI>();
+    osd_->SetVariable("debug_file", NullDevicePath());
+    if (osd_->Init(DataFolder().c_str(), "osd",
+                   tesseract::OEM_TESSERACT_ONLY) != 0)
+      return false;
+    osd_->SetPageSegMode(tesseract::PSM_OSD_ONLY);
+    return true;
+  }
+
+  int UprightTurns(const GreyImage& page) override {
+    if (!osd_ || page.width <= 0 || page.height <= 0) return 0;
+    osd_->SetImage(page.pixels.data(), page.width, page.height, 1, page.width);
+    osd_->SetSourceResolution(page.dpi > 0 ? page.dpi : kAssumedDpi);
+    int degrees = 0;
+    float confidence = 0;
+    const char* script = nullptr;
+    float script_confidence = 0;
+    const bool found = osd_->DetectOrientationScript(
+        &degrees, &confidence, &script, &script_confidence);
+    osd_->Clear();
+    if (!found || !(confidence >= kMinOrientationConfidence)) return 0;
+    // The page is turned clockwise by `degrees` from upright.
+    return ((degrees / 90) % 4 + 4) % 4;
   }
 
   PageText Recognize(const GreyImage& page) override {
@@ -73,6 +99,7 @@ class TesseractRecognizer : public Recognizer {
   }
 
   tesseract::TessBaseAPI api_;
+  std::unique_ptr<tesseract::TessBaseAPI> osd_;
 };
 
 }  // namespace
@@ -80,13 +107,16 @@ class TesseractRecognizer : public Recognizer {
 bool Available() { return true; }
 
 std::unique_ptr<Recognizer> OpenRecognizer(const std::string& languages,
+                                           bool orientation,
                                            std::string& error) {
-  if (std::string why = CheckLanguages(languages); !why.empty()) {
+  std::string why = CheckLanguages(languages);
+  if (why.empty() && orientation) why = CheckOrientationData();
+  if (!why.empty()) {
     error = why;
     return nullptr;
   }
   auto recognizer = std::make_unique<TesseractRecognizer>();
-  if (!recognizer->Open(languages)) {
+  if (!recognizer->Open(languages, orientation)) {
     error = "cannot load the languages " + languages + " from " + DataFolder();
     return nullptr;
   }

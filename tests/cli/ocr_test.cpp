@@ -76,7 +76,19 @@ struct Case {
   std::string args;
   // Points of the shown image; 0: the page's own size.
   double image_width_pt = 0;
+  // Counter-clockwise degrees the page shows the words turned by.
+  int shown_turn = 0;
+  // Orientation detection needs a few lines to be sure.
+  int lines = 2;
 };
+
+// A drawn word's box on the upright page, as a page turned counter-
+// clockwise by `turn` degrees shows it.
+Word Turned(Word w, int turn) {
+  for (; turn > 0; turn -= 90)
+    w = {w.text, w.top, 1 - w.right, w.bottom, 1 - w.left};
+  return w;
+}
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
@@ -100,20 +112,24 @@ class CliOcrTest : public test::CliFixture,
         "/usr/bin/python3 " +
         ShellQuote(QB_SOURCE_DIR "/tests/cli/render_text.py") + " " +
         ShellQuote(In(name)) + " " + c.format + " " + std::to_string(c.dpi) +
-        " " + std::to_string(c.stored_turn) + " " + std::to_string(c.exif));
+        " " + std::to_string(c.stored_turn) + " " + std::to_string(c.exif) +
+        " " + std::to_string(c.lines));
     EXPECT_EQ(r.exit_code, 0) << r.err;
     return name;
   }
   // Every drawn word is found, its box's centre inside the drawn box.
   void ExpectWordsInPlace(const std::string& pdf, const Drawn& drawn,
-                          double image_width_pt) {
+                          double image_width_pt, int shown_turn = 0) {
     const Found found = ReadBoxes(pdf);
     ASSERT_GT(found.page_width, 0) << pdf;
     // The image lies in the page's lower left corner at its natural size.
+    const bool sideways = shown_turn % 180 != 0;
     const double w = image_width_pt > 0 ? image_width_pt : found.page_width;
-    const double h = w * drawn.height / drawn.width;
+    const double h = sideways ? w * drawn.width / drawn.height
+                              : w * drawn.height / drawn.width;
     const double top = found.page_height - h;
-    for (const Word& d : drawn.words) {
+    for (const Word& upright : drawn.words) {
+      const Word d = Turned(upright, shown_turn);
       bool placed = false;
       std::string seen;
       for (const Word& f : found.words) {
@@ -123,7 +139,8 @@ class CliOcrTest : public test::CliFixture,
         placed = placed || (cx > d.left * w && cx < d.right * w &&
                             cy > top + d.top * h && cy < top + d.bottom * h);
       }
-      EXPECT_TRUE(placed) << d.text << " drawn at " << d.left * w << ","
+      EXPECT_TRUE(placed) << found.words.size() << " words; " << d.text
+                          << " drawn at " << d.left * w << ","
                           << top + d.top * h << " - " << d.right * w << ","
                           << top + d.bottom * h << "; found at" << seen;
     }
@@ -138,7 +155,7 @@ TEST_P(CliOcrTest, FindsEveryWordWhereItIsDrawn) {
       Cli("--quiet --ocr eng " + c.args + " -o out.pdf " + In(name));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   ExpectWordsInPlace(dir_.File("out.pdf"), ReadDrawn(In(name) + ".words"),
-                     c.image_width_pt);
+                     c.image_width_pt, c.shown_turn);
   // A copied line keeps its word breaks.
   const std::string text =
       test::RunCommand("pdftotext " + ShellQuote(dir_.File("out.pdf")) + " -")
@@ -163,6 +180,14 @@ const Case kCases[] = {
      "--security aes-256 --owner-password-file owner.txt"},
     {"Archival1b", "png", 150, 0, 0, "--pdfa 1b"},
     {"Bookmarks", "jpg", 150, 0, 0, "--page-mode bookmarks"},
+    // Turned text, the page as stored: read in its reading direction and
+    // laid over the picture turned the same way.
+    {"UpsideDownDetected", "png", 150, 180, 0, "--ocr-orientation", 0, 180, 10},
+    {"UpsideDownG4Detected", "tif-g4", 150, 180, 0, "--ocr-orientation", 0, 180,
+     10},
+    {"SidewaysDetected", "jpg", 150, 90, 0, "--ocr-orientation", 0, 90, 10},
+    {"OtherSideDetected", "bmp", 150, 270, 0, "--ocr-orientation", 0, 270, 10},
+    {"UprightKeptWithDetection", "png", 150, 0, 0, "--ocr-orientation"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Pages, CliOcrTest, ::testing::ValuesIn(kCases),
