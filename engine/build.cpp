@@ -96,15 +96,14 @@ void BeginImagePage(PDF* doc, const ConversionSettings& s,
   if (type == "tiff") SetPageCompression(s, params);
 }
 
-// With recognition on, the page's words are read before the image is
-// written and laid over it once it is placed.
+// With recognition on, the page's grey copy is taken before the image is
+// written; its words are read on a worker and laid over the placed image.
 void PlaceAndClose(PDF* doc, const ConversionSettings& s, int image,
                    BuildUi& ui, const std::string& source) {
-  PageTextLayer text;
-  if (!s.ocr_languages.empty()) text = ReadPageText(doc, image, s, ui, source);
+  std::shared_future<pdf::PlacedText> text;
+  if (!s.ocr_languages.empty()) text = StartPageText(doc, image, s, ui, source);
   PlaceImage(doc, image, s);
-  if (!text.lines.empty())
-    pdf::PDF_place_text(doc, image, text.lines, text.to_stored);
+  if (text.valid()) pdf::PDF_place_text(doc, image, std::move(text));
   pdf::PDF_close_image(doc, image);
 }
 

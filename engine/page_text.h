@@ -1,9 +1,9 @@
 // The words of a page for its invisible text layer, read from its image
-// before the image is written.
+// on worker threads while the next pages are decoded.
 #pragma once
 
+#include <future>
 #include <string>
-#include <vector>
 
 #include "engine/build_ui.h"
 #include "pdf/pdflib.h"
@@ -14,16 +14,11 @@ namespace qb {
 // Recognition reads pages at no more than this resolution.
 constexpr int kRecognitionDpi = 300;
 
-struct PageTextLayer {
-  std::vector<pdf::TextLine> lines;  // in reading order
-  pdf::Affine to_stored;             // from the lines' grid to the image
-};
-
-// The text of `image` (loaded, not yet placed), read as the page shows
-// it; no lines, after a one-line warning, when the page cannot be read
-// (it then stays a picture).
-PageTextLayer ReadPageText(pdf::PDF* doc, int image,
-                           const ConversionSettings& settings, BuildUi& ui,
-                           const std::string& source);
+// Starts reading the text of `image` (loaded, not yet placed) as the page
+// shows it. An invalid future, after a one-line warning, when the page
+// cannot be read: it then stays a picture.
+std::shared_future<pdf::PlacedText> StartPageText(
+    pdf::PDF* doc, int image, const ConversionSettings& settings, BuildUi& ui,
+    const std::string& source);
 
 }  // namespace qb

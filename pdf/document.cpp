@@ -131,6 +131,7 @@ void PDF::Discard() {
   if (!temp_path_.empty()) RemoveFile(temp_path_);
   temp_path_.clear();
   page_.reset();
+  pending_texts_.clear();
   if (scope != Scope::kObject) scope = Scope::kClosed;
 }
 
@@ -437,16 +438,37 @@ void PDF::NoteSource(int handle, const std::string& type,
   images_[handle].source_page = page;
 }
 
-void PDF::PlaceText(int handle, const std::vector<TextLine>& lines,
-                    const Affine& to_stored) {
+void PDF::PlaceText(int handle, std::shared_future<PlacedText> text) {
   if (scope != Scope::kPage) WrongScope("PDF_place_text", scope);
   auto placed = page_->placements.find(handle);
-  if (placed == page_->placements.end())
+  if (placed == page_->placements.end() || !text.valid())
     throw PdfError(errnum::kBadHandle,
                    "Image " + std::to_string(handle) + " is not on the page");
   const Image& image = images_[handle];
-  page_->text += TextLayerContent(placed->second.data(), image.pixel_width,
-                                  image.pixel_height, to_stored, lines, "Ft");
+  page_->texts.push_back(
+      {placed->second, image.pixel_width, image.pixel_height, std::move(text)});
+}
+
+void PDF::WriteReadyTexts(bool wait) {
+  while (!pending_texts_.empty()) {
+    auto& [object, texts] = pending_texts_.front();
+    std::string content;
+    for (DeferredText& t : texts) {
+      if (!wait &&
+          t.text.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    }
+    for (DeferredText& t : texts) {
+      const PlacedText& placed = t.text.get();
+      content +=
+          TextLayerContent(t.placement.data(), t.pixel_width, t.pixel_height,
+                           placed.to_stored, placed.lines, "Ft");
+    }
+    writer_->WriteMemoryStream(object, "",
+                               reinterpret_cast<const uint8_t*>(content.data()),
+                               content.size(), level_);
+    pending_texts_.pop_front();
+  }
 }
 
 int PDF::TextFont() {
@@ -503,13 +525,11 @@ void PDF::EndPage() {
         page.content.size(), level_);
   }
   int text = 0;
-  if (!page.text.empty()) {
-    const int font = TextFont();
+  std::string fonts;
+  if (!page.texts.empty()) {
+    fonts = " /Font << /Ft " + Ref(TextFont()) + " >>";
     text = writer_->Reserve();
-    writer_->WriteMemoryStream(
-        text, "", reinterpret_cast<const uint8_t*>(page.text.data()),
-        page.text.size(), level_);
-    page.text = " /Font << /Ft " + Ref(font) + " >>";
+    pending_texts_.emplace_back(text, std::move(page.texts));
   }
   std::string dict = "<< /Type /Page /Parent " + Ref(pages_) +
                      " /MediaBox [0 0 " + FormatNumber(page.width) + " " +
@@ -523,7 +543,7 @@ void PDF::EndPage() {
           " /Im" + std::to_string(handle) + " " + Ref(images_[handle].object);
     dict += " >>";
   }
-  dict += page.text + " >>";
+  dict += fonts + " >>";
   if (contents && text)
     dict += " /Contents [" + Ref(contents) + " " + Ref(text) + "]";
   else if (contents)
@@ -534,6 +554,7 @@ void PDF::EndPage() {
   writer_->EndObject();
   if (page_objects_.empty()) first_page_height_ = page.height;
   page_objects_.push_back(page.object);
+  WriteReadyTexts(false);
 }
 
 std::string PDF::OpenActionDest() const {
@@ -702,6 +723,7 @@ void PDF::Close() {
     throw PdfError(errnum::kWrongScope, "Document has no pages");
   encoder_->Flush(0);
   encoder_.reset();
+  WriteReadyTexts(true);
   date_ = clock.now();
   const int outlines = WriteOutlines();
   int metadata = 0, intent_profile = 0;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <deque>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -40,8 +42,7 @@ struct PDF {
   void FitImage(int handle, double x, double y, const std::string& options);
   void CloseImage(int handle);
   // Invisible words over the open page's placement of `handle`.
-  void PlaceText(int handle, const std::vector<TextLine>& lines,
-                 const Affine& to_stored);
+  void PlaceText(int handle, std::shared_future<PlacedText> text);
   // The image not yet written for `handle`, or null.
   const LoadedImage* PendingImage(int handle) const;
   void NoteSource(int handle, const std::string& type, const std::string& path,
@@ -84,6 +85,12 @@ struct PDF {
     std::string source_path;
     int source_page = 1;
   };
+  // Text over one placement, written when its reader is done.
+  struct DeferredText {
+    std::array<double, 6> placement;
+    int pixel_width = 0, pixel_height = 0;
+    std::shared_future<PlacedText> text;
+  };
   struct Page {
     int object = 0;
     double width = 0;
@@ -92,7 +99,7 @@ struct PDF {
     std::vector<int> images;  // handles placed on the page
     // The matrix of each handle's last placement, for text laid over it.
     std::map<int, std::array<double, 6>> placements;
-    std::string text;  // the invisible text's content, drawn last
+    std::vector<DeferredText> texts;  // invisible text, drawn last
   };
   const Image* ImageOf(int handle) const {
     return handle >= 0 && size_t(handle) < images_.size() ? &images_[handle]
@@ -125,6 +132,9 @@ struct PDF {
   void WriteArchivalParts(int& metadata, int& intent_profile);
   std::string OpenActionDest() const;
   int TextFont();
+  // Writes the text streams whose readers are done, in page order; with
+  // `wait`, all of them.
+  void WriteReadyTexts(bool wait);
 
   std::string version_ = "1.4";
   std::string user_password_;
@@ -154,6 +164,8 @@ struct PDF {
   std::map<std::vector<uint8_t>, Profile> profiles_;
   std::vector<Bookmark> bookmarks_;
   int text_font_ = 0;  // the Type0 font of invisible text, 0 until needed
+  // Text streams of ended pages still being read: object and texts.
+  std::deque<std::pair<int, std::vector<DeferredText>>> pending_texts_;
 };
 
 // Writes an image already loaded, as PDF_load_image does after its loader

@@ -185,9 +185,8 @@ bool PDF_grey_copy(PDF* p, int image, int max_dpi, GreyCopy& out,
   return false;
 }
 
-void PDF_place_text(PDF* p, int image, const std::vector<TextLine>& lines,
-                    const Affine& to_stored) {
-  Guard(p, [&](PDF& doc) { doc.PlaceText(image, lines, to_stored); });
+void PDF_place_text(PDF* p, int image, std::shared_future<PlacedText> text) {
+  Guard(p, [&](PDF& doc) { doc.PlaceText(image, std::move(text)); });
 }
 
 int PDF_load_loaded_image(PDF* p, LoadedImage&& image) {

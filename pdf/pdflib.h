@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -72,11 +73,11 @@ void PDF_close_image(PDF* p, int image);
 // made or would be too large. Never raises.
 bool PDF_grey_copy(PDF* p, int image, int max_dpi, GreyCopy& out,
                    std::string& why);
-// Invisible text over the open page's placement of `image`: lines in
-// reading order, boxes in a grid that `to_stored` maps to the image's
-// stored pixels (a grey copy's).
-void PDF_place_text(PDF* p, int image, const std::vector<TextLine>& lines,
-                    const Affine& to_stored);
+// Invisible text over the open page's placement of `image`, once `text`
+// is ready: the page is written without waiting for it, and its text
+// stream follows when it comes (at the latest when the document closes).
+// The future never throws.
+void PDF_place_text(PDF* p, int image, std::shared_future<PlacedText> text);
 // An outline item titled `text` (the platform's text, as file names come)
 // that leads to the open page; items follow one another at the top level.
 // Returns the item's number.

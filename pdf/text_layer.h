@@ -25,6 +25,13 @@ struct TextLine {
   std::vector<TextWord> words;
 };
 
+// What a page's reader found: lines in reading order in a grid that
+// `to_stored` maps to the image's stored pixels.
+struct PlacedText {
+  std::vector<TextLine> lines;
+  Affine to_stored;
+};
+
 // Every glyph advances half an em.
 constexpr int kTextGlyphWidth = 500;
 

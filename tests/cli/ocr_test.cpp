@@ -234,6 +234,37 @@ TEST_F(CliOcrDocumentTest, Archival1bStaysValid) {
   EXPECT_NE(r.out.find("is a valid PDF/A-1b file"), std::string::npos) << r.out;
 }
 
+// Pages are read on workers while the next ones load; each page's text
+// stream still lands on its own page, also when bookmarked and encrypted.
+TEST_F(CliOcrDocumentTest, EveryPageGetsItsOwnWords) {
+  test::WriteFile(dir_.File("owner.txt"), "the owner\n");
+  std::string inputs;
+  const Case pages[] = {{"", "png", 150, 0, 0, "", 0, 0, 1},
+                        {"", "jpg", 150, 0, 0, "", 0, 0, 2},
+                        {"", "tif-g4", 150, 0, 0, "", 0, 0, 3},
+                        {"", "gif", 150, 0, 0, "", 0, 0, 4}};
+  for (const Case& c : pages) inputs += " " + In(Render(c));
+  ASSERT_EQ(Cli("--quiet --ocr eng --page-mode bookmarks --security aes-256 "
+                "--owner-password-file owner.txt -o out.pdf" +
+                inputs)
+                .exit_code,
+            0);
+  const std::string last[] = {"jumps", "today", "dozen", "bread"};
+  for (int page = 1; page <= 4; ++page) {
+    const std::string text =
+        test::RunCommand("pdftotext -f " + std::to_string(page) + " -l " +
+                         std::to_string(page) + " " +
+                         ShellQuote(dir_.File("out.pdf")) + " -")
+            .out;
+    EXPECT_NE(text.find(last[page - 1]), std::string::npos)
+        << "page " << page << ": " << text;
+    if (page < 4) {
+      EXPECT_EQ(text.find(last[page]), std::string::npos)
+          << "page " << page << ": " << text;
+    }
+  }
+}
+
 TEST_F(CliOcrDocumentTest, WithoutRecognitionNoTextNoFont) {
   const std::string name = Render({"", "png", 150, 0, 0, ""});
   ASSERT_EQ(Cli("--quiet -o out.pdf " + In(name)).exit_code, 0);
