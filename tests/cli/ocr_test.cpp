@@ -10,6 +10,7 @@
 
 #include "cli/cli_fixture.h"
 #include "ocr/recognizer.h"
+#include "support/engine_fixtures.h"
 #include "support/test_support.h"
 
 namespace qb {
@@ -263,6 +264,24 @@ TEST_F(CliOcrDocumentTest, EveryPageGetsItsOwnWords) {
           << "page " << page << ": " << text;
     }
   }
+}
+
+// Too large to read even reduced: the page stays a picture, said on one
+// line, and the build succeeds.
+TEST_F(CliOcrDocumentTest, TooLargePageStaysAnImage) {
+  const test::CommandResult made = test::RunCommand(
+      "/usr/bin/python3 -c \"from PIL import Image; "
+      "Image.new('L', (31000, 40), 255).save('" +
+      In("wide.png") + "')\"");
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const test::CommandResult r =
+      Cli("--quiet --ocr eng -o out.pdf " + In("wide.png"));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("Text Recognition: wide.png: the page is too large to "
+                       "read its text; the page stays an image.\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(test::ExaminePdf(dir_.File("out.pdf")).pages.size(), 1u);
 }
 
 TEST_F(CliOcrDocumentTest, WithoutRecognitionNoTextNoFont) {
