@@ -47,7 +47,7 @@ void ConsoleUi::DrawBar() {
   bar.append(static_cast<size_t>(kBarWidth - filled), ' ');
   WriteText(err_, "\r\033[K[" + bar +
                       "] Total Files: " + std::to_string(percent) + "% " +
-                      Printable(current_file_));
+                      Printable(current_file_) + reading_);
   std::fflush(err_);
   bar_drawn_ = true;
 }
@@ -129,11 +129,20 @@ void ConsoleUi::ReportBuildStart(int total) {
   total_ = total;
   converted_ = 0;
   current_file_.clear();
+  reading_.clear();
   DrawBar();
 }
 
 void ConsoleUi::ReportCurrentFile(const std::string& path) {
   current_file_ = path;
+  reading_.clear();
+  DrawBar();
+}
+
+void ConsoleUi::ReportReadingText(const std::string& source, int page) {
+  // One-to-one builds name the file only once it is done.
+  current_file_ = source;
+  reading_ = ", text of page " + std::to_string(page);
   DrawBar();
 }
 

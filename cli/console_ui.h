@@ -37,6 +37,7 @@ class ConsoleUi : public BuildUi {
   void ReportConverted(int converted, int total) override;
   void ReportFileProgress(int percent) override;
   void ReportBuildEnd() override;
+  void ReportReadingText(const std::string& source, int page) override;
   void ReportWarning(const std::string& text,
                      const std::string& caption) override {
     ShowMessage(text, caption, Icon::information);
@@ -54,6 +55,7 @@ class ConsoleUi : public BuildUi {
   std::FILE* err_;
   bool bar_drawn_ = false;
   std::string current_file_;
+  std::string reading_;  // the page whose text is being read, if any
   int converted_ = 0;
   int total_ = 0;
 };

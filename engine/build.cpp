@@ -1,5 +1,6 @@
 #include "engine/build.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -98,10 +99,14 @@ void BeginImagePage(PDF* doc, const ConversionSettings& s,
 
 // With recognition on, the page's grey copy is taken before the image is
 // written; its words are read on a worker and laid over the placed image.
+// `page` counts the pages of the source, from 1.
 void PlaceAndClose(PDF* doc, const ConversionSettings& s, int image,
-                   BuildUi& ui, const std::string& source) {
+                   BuildUi& ui, const std::string& source, int page) {
   std::shared_future<pdf::PlacedText> text;
-  if (!s.ocr_languages.empty()) text = StartPageText(doc, image, s, ui, source);
+  if (!s.ocr_languages.empty()) {
+    ui.ReportReadingText(source, page);
+    text = StartPageText(doc, image, s, ui, source);
+  }
   PlaceImage(doc, image, s);
   if (text.valid()) pdf::PDF_place_text(doc, image, std::move(text));
   pdf::PDF_close_image(doc, image);
@@ -116,7 +121,7 @@ bool MakePage(PDF* doc, const ConversionSettings& s, DocumentParams& params,
   int image = pdf::PDF_load_image(doc, type, source, 0,
                                   type == "tiff" ? PageOption(tiff_page) : "");
   if (image == -1) return false;
-  PlaceAndClose(doc, s, image, ui, source);
+  PlaceAndClose(doc, s, image, ui, source, std::max(1, tiff_page));
   return true;
 }
 
@@ -140,12 +145,13 @@ TiffResult PlaceTiffPages(PDF* doc, const ConversionSettings& s,
                  ? TiffResult::kPlaced
                  : TiffResult::kLoadFailed;
     case MultipagePages::last: {
-      int kept = -1;
+      int kept = -1, kept_page = 0;
       for (int page = 1;; ++page) {
         const int image = LoadTiffPage(doc, source, page);
         if (image == -1) break;
         if (kept != -1) pdf::PDF_close_image(doc, kept);
         kept = image;
+        kept_page = page;
       }
       if (kept == -1) {
         // Page n of a count of 0: "page 0", which never loads.
@@ -153,7 +159,7 @@ TiffResult PlaceTiffPages(PDF* doc, const ConversionSettings& s,
         return TiffResult::kLoadFailed;
       }
       BeginImagePage(doc, s, params, "tiff", bookmark);
-      PlaceAndClose(doc, s, kept, ui, source);
+      PlaceAndClose(doc, s, kept, ui, source, kept_page);
       return TiffResult::kPlaced;
     }
     case MultipagePages::all:
@@ -166,7 +172,7 @@ TiffResult PlaceTiffPages(PDF* doc, const ConversionSettings& s,
   }
   for (int page = 1;; ++page) {
     BeginImagePage(doc, s, params, "tiff", bookmark);
-    PlaceAndClose(doc, s, image, ui, source);
+    PlaceAndClose(doc, s, image, ui, source, page);
     image = LoadTiffPage(doc, source, page + 1);
     if (image == -1) return TiffResult::kPlaced;
     pdf::PDF_end_page(doc);

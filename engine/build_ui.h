@@ -50,6 +50,11 @@ class BuildUi {
     (void)text;
     (void)caption;
   }
+  // The text of page `page` (from 1) of `source` is being read.
+  virtual void ReportReadingText(const std::string& source, int page) {
+    (void)source;
+    (void)page;
+  }
   // The run's final converted count, for the status bar's count field.
   virtual void ReportConvertedCount(int converted) { (void)converted; }
 };

@@ -2,6 +2,8 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include <mutex>
+
 #include "ocr/recognizer.h"
 #include "platform/tessdata.h"
 
@@ -19,6 +21,10 @@ using TextPtr = std::unique_ptr<char, TextDeleter>;
 class TesseractRecognizer : public Recognizer {
  public:
   bool Open(const std::string& languages, bool orientation) {
+    // Some of Tesseract's settings are process-wide: recognisers of other
+    // threads are opened one at a time.
+    static std::mutex opening;
+    std::lock_guard<std::mutex> lock(opening);
     // Its progress and warnings would land amid ours on standard error.
     api_.SetVariable("debug_file", NullDevicePath());
     if (api_.Init(DataFolder().c_str(), languages.c_str(),

@@ -96,4 +96,13 @@ void ScriptedUi::ReportConvertedCount(int converted) {
       {Kind::converted_count, "", "", Icon::information, converted});
 }
 
+void ScriptedUi::ReportReadingText(const std::string& source, int page) {
+  events.push_back({Kind::reading_text, source, "", Icon::information, page});
+}
+
+void ScriptedUi::ReportWarning(const std::string& text,
+                               const std::string& caption) {
+  events.push_back({Kind::warning, text, caption, Icon::information});
+}
+
 }  // namespace qb::test

@@ -23,7 +23,9 @@ class ScriptedUi : public BuildUi {
     converted,
     file_progress,
     converted_count,
-    build_end
+    build_end,
+    reading_text,
+    warning
   };
   struct Event {
     Kind kind;
@@ -61,6 +63,9 @@ class ScriptedUi : public BuildUi {
   void ReportFileProgress(int percent) override;
   void ReportBuildEnd() override;
   void ReportConvertedCount(int converted) override;
+  void ReportReadingText(const std::string& source, int page) override;
+  void ReportWarning(const std::string& text,
+                     const std::string& caption) override;
 };
 
 }  // namespace qb::test
