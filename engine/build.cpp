@@ -410,9 +410,12 @@ RunOutcome RunBuild(const BuildContext& ctx) {
   // exception may leave: what the documents did not catch (the user
   // interface failing between them) ends the run here.
   try {
-    return RunSteps(ctx);
+    RunOutcome outcome = RunSteps(ctx);
+    StopTextReaders();
+    return outcome;
   } catch (...) {
     try {
+      StopTextReaders();
       ctx.ui.ShowMessage(BuildErrorText(std::string()), "Build Error",
                          Icon::error);
       ctx.ui.ReportBuildEnd();

@@ -85,13 +85,19 @@ class Worker {
 // pages are already queued, which bounds the grey copies held.
 class ReaderPool {
  public:
-  ~ReaderPool() {
+  ~ReaderPool() { Stop(); }
+
+  // Queued pages are read first.
+  void Stop() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stop_ = true;
     }
     wake_.notify_all();
     for (std::thread& t : threads_) t.join();
+    std::lock_guard<std::mutex> lock(mutex_);
+    threads_.clear();
+    stop_ = false;
   }
 
   std::shared_future<pdf::PlacedText> Submit(Job job) {
@@ -115,7 +121,7 @@ class ReaderPool {
     for (;;) {
       std::unique_lock<std::mutex> lock(mutex_);
       wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
-      if (stop_) return;
+      if (queue_.empty()) return;
       Job job = std::move(queue_.front());
       queue_.pop_front();
       lock.unlock();
@@ -144,6 +150,8 @@ ReaderPool& Pool() {
 }
 
 }  // namespace
+
+void StopTextReaders() { Pool().Stop(); }
 
 std::shared_future<pdf::PlacedText> StartPageText(
     pdf::PDF* doc, int image, const ConversionSettings& settings, BuildUi& ui,

@@ -21,4 +21,9 @@ std::shared_future<pdf::PlacedText> StartPageText(
     pdf::PDF* doc, int image, const ConversionSettings& settings, BuildUi& ui,
     const std::string& source);
 
+// Ends the reader threads and frees their recognisers once every page
+// they took is read; the next page starts them again. Called when a run
+// ends, while the recogniser's own process-wide state still stands.
+void StopTextReaders();
+
 }  // namespace qb
