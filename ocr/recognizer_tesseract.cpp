@@ -7,6 +7,12 @@
 #include "ocr/recognizer.h"
 #include "platform/tessdata.h"
 
+// Debian's libtesseract runs parts of each page on OpenMP threads, which
+// spin while they wait: with one recogniser per core that costs about as
+// much processor time as the reading itself. Present only when the
+// library brings the OpenMP runtime along.
+extern "C" void omp_set_max_active_levels(int levels) __attribute__((weak));
+
 namespace qb::ocr {
 namespace {
 
@@ -25,6 +31,8 @@ class TesseractRecognizer : public Recognizer {
     // threads are opened one at a time.
     static std::mutex opening;
     std::lock_guard<std::mutex> lock(opening);
+    // No level of parallel regions is active: each runs on its caller.
+    if (omp_set_max_active_levels) omp_set_max_active_levels(0);
     // Its progress and warnings would land amid ours on standard error.
     api_.SetVariable("debug_file", NullDevicePath());
     if (api_.Init(DataFolder().c_str(), languages.c_str(),
