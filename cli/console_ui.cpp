@@ -87,7 +87,7 @@ void ConsoleUi::DrawBar() {
   int columns = 0;
   std::string line =
       CutToColumns("[" + bar + "] Total Files: " + std::to_string(percent) +
-                       "% " + Printable(current_file_),
+                       "% " + Printable(current_file_) + reading_,
                    options_.columns - 1, &columns);
   if (options_.escapes) {
     line = "\r\033[K" + line;
@@ -167,11 +167,20 @@ void ConsoleUi::ReportBuildStart(int total) {
   total_ = total;
   converted_ = 0;
   current_file_.clear();
+  reading_.clear();
   DrawBar();
 }
 
 void ConsoleUi::ReportCurrentFile(const std::string& path) {
   current_file_ = path;
+  reading_.clear();
+  DrawBar();
+}
+
+void ConsoleUi::ReportReadingText(const std::string& source, int page) {
+  // One-to-one builds name the file only once it is done.
+  current_file_ = source;
+  reading_ = ", text of page " + std::to_string(page);
   DrawBar();
 }
 

@@ -48,6 +48,11 @@ class ConsoleUi : public BuildUi {
   void ReportConverted(int converted, int total) override;
   void ReportFileProgress(int percent) override;
   void ReportBuildEnd() override;
+  void ReportReadingText(const std::string& source, int page) override;
+  void ReportWarning(const std::string& text,
+                     const std::string& caption) override {
+    ShowMessage(text, caption, Icon::information);
+  }
 
  private:
   // Ends a drawn progress line so the next text starts on a fresh line.
@@ -59,6 +64,7 @@ class ConsoleUi : public BuildUi {
   bool bar_drawn_ = false;
   int bar_columns_ = 0;  // of the bar drawn last
   std::string current_file_;
+  std::string reading_;  // the page whose text is being read, if any
   int converted_ = 0;
   int total_ = 0;
 };

@@ -18,6 +18,7 @@
 #include "engine/listing.h"
 #include "engine/memory_source_list.h"
 #include "engine/naming.h"
+#include "ocr/recognizer.h"
 #include "pdf/pdflib.h"
 #include "platform/interrupt.h"
 #include "platform/native_path.h"
@@ -303,6 +304,14 @@ int Run(int argc, char** argv) {
   if (options.help) {
     settings.ClearSecrets();
     std::fputs(qb::cli::UsageText().c_str(), stdout);
+    return 0;
+  }
+  if (options.list_languages) {
+    settings.ClearSecrets();
+    if (!qb::ocr::Available())
+      return UsageError("this build has no text recognition");
+    for (const std::string& name : qb::ocr::InstalledLanguages())
+      std::printf("%s\n", name.c_str());
     return 0;
   }
   if (options.version) {

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "engine/naming.h"
+#include "ocr/recognizer.h"
 #include "pdf/crypto/security.h"
 #include "platform/file_io.h"
 #include "platform/native_path.h"
@@ -68,6 +69,11 @@ const char kUsageTemplate[] =
     "  --page-mode @PAGE_MODES@\n"
     "  --hide-toolbar --hide-menubar --hide-window-ui --display-doc-title\n"
     "  --fit @FITS@\n"
+    "Text recognition:\n"
+    "  --ocr LANGS              searchable text in the installed languages\n"
+    "                           LANGS (eng, or several: eng+deu)\n"
+    "  --ocr-orientation        find each page's text direction first\n"
+    "  --ocr-languages          list the installed languages\n"
     "Batches:\n"
     "  --from-file LIST         the images named in LIST, one per line\n"
     "                           ('-' reads standard input)\n"
@@ -235,7 +241,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
                              CliOptions& options, ConversionSettings& s) {
   ParseResult result;
   std::string output, out_dir, user_file, owner_file;
-  bool have_output = false, have_out_dir = false;
+  bool have_output = false, have_out_dir = false, have_ocr = false;
   bool have_user_file = false, have_owner_file = false;
   std::string error;
 
@@ -398,6 +404,12 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
          options.report = v;
          return true;
        }},
+      {"--ocr",
+       [&](const std::string& v) {
+         s.ocr_languages = v;
+         have_ocr = true;
+         return true;
+       }},
       {"--sort",
        [&](const std::string& v) {
          return Choose<NameOrder>({{"asc", NameOrder::ascending},
@@ -428,6 +440,8 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
       {"--keep-going", &options.keep_going},
       {"--quiet", &options.quiet},
       {"--help", &options.help},
+      {"--ocr-orientation", &s.ocr_orientation},
+      {"--ocr-languages", &options.list_languages},
       {"--version", &options.version},
   };
 
@@ -479,7 +493,21 @@ ParseResult ParseCommandLine(int argc, const char* const* argv,
   if (error.empty()) {
     if (Verdict v = CommitDocumentInfo(info, s)) fail(v->text);
   }
-  if (!error.empty() || options.help || options.version) {
+  if (error.empty() && (have_ocr || s.ocr_orientation)) {
+    if (!ocr::Available())
+      fail("this build has no text recognition (--ocr)");
+    else if (!have_ocr)
+      fail("--ocr-orientation needs --ocr");
+    else if (std::string why = ocr::CheckLanguages(s.ocr_languages);
+             !why.empty())
+      fail("--ocr: " + why);
+    else if (std::string osd = s.ocr_orientation ? ocr::CheckOrientationData()
+                                                 : std::string();
+             !osd.empty())
+      fail("--ocr-orientation: " + osd);
+  }
+  if (!error.empty() || options.help || options.version ||
+      options.list_languages) {
     result.error = error;
     result.ok = error.empty();
     return result;

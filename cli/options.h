@@ -35,6 +35,7 @@ struct CliOptions {
   bool all_in_one = false;
   bool keep_going = false;
   bool quiet = false;
+  bool list_languages = false;  // --ocr-languages
   bool help = false;
   bool version = false;
 };

@@ -1,11 +1,13 @@
 #include "engine/build.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
 #include "engine/document_options.h"
 #include "engine/naming.h"
 #include "engine/page_geometry.h"
+#include "engine/page_text.h"
 #include "pdf/image/image_types.h"
 #include "pdf/pdflib.h"
 #include "platform/file_io.h"
@@ -108,21 +110,31 @@ void ShowPageNotes(PDF* doc, BuildUi& ui) {
     ui.ShowMessage(note, "Build", Icon::information);
 }
 
-void PlaceAndClose(PDF* doc, const ConversionSettings& s, int image) {
+// With recognition on, the page's grey copy is taken before the image is
+// written; its words are read on a worker and laid over the placed image.
+// `page` counts the pages of the source, from 1.
+void PlaceAndClose(PDF* doc, const ConversionSettings& s, int image,
+                   BuildUi& ui, const std::string& source, int page) {
+  std::shared_future<pdf::PlacedText> text;
+  if (!s.ocr_languages.empty()) {
+    ui.ReportReadingText(source, page);
+    text = StartPageText(doc, image, s, ui, source);
+  }
   PlaceImage(doc, image, s);
+  if (text.valid()) pdf::PDF_place_text(doc, image, std::move(text));
   pdf::PDF_close_image(doc, image);
 }
 
 // Begins a page and loads one image (or TIFF page) onto it; true when the
 // image loaded and was placed. The page stays open either way.
-bool MakePage(PDF* doc, const ConversionSettings& s, PageRun& run,
+bool MakePage(PDF* doc, const ConversionSettings& s, PageRun& run, BuildUi& ui,
               const std::string& type, const std::string& source, int tiff_page,
               std::string& bookmark) {
   BeginImagePage(doc, s, run, type, bookmark);
   int image = pdf::PDF_load_image(doc, type, source, 0,
                                   type == "tiff" ? PageOption(tiff_page) : "");
   if (image == -1) return false;
-  PlaceAndClose(doc, s, image);
+  PlaceAndClose(doc, s, image, ui, source, std::max(1, tiff_page));
   return true;
 }
 
@@ -137,28 +149,29 @@ enum class TiffResult { kPlaced, kLoadFailed };
 // last page counted. kLoadFailed when no page of the file loads: the page
 // begun for it stays empty, as for any image that does not load.
 TiffResult PlaceTiffPages(PDF* doc, const ConversionSettings& s, PageRun& run,
-                          const std::string& source) {
+                          BuildUi& ui, const std::string& source) {
   std::string bookmark = BookmarkFor(s, source);
   switch (s.multipage_pages) {
     case MultipagePages::first:
-      return MakePage(doc, s, run, "tiff", source, 1, bookmark)
+      return MakePage(doc, s, run, ui, "tiff", source, 1, bookmark)
                  ? TiffResult::kPlaced
                  : TiffResult::kLoadFailed;
     case MultipagePages::last: {
-      int kept = -1;
+      int kept = -1, kept_page = 0;
       for (int page = 1;; ++page) {
         const int image = LoadTiffPage(doc, source, page);
         if (image == -1) break;
         if (kept != -1) pdf::PDF_close_image(doc, kept);
         kept = image;
+        kept_page = page;
       }
       if (kept == -1) {
         // Page n of a count of 0: "page 0", which never loads.
-        MakePage(doc, s, run, "tiff", source, 0, bookmark);
+        MakePage(doc, s, run, ui, "tiff", source, 0, bookmark);
         return TiffResult::kLoadFailed;
       }
       BeginImagePage(doc, s, run, "tiff", bookmark);
-      PlaceAndClose(doc, s, kept);
+      PlaceAndClose(doc, s, kept, ui, source, kept_page);
       return TiffResult::kPlaced;
     }
     case MultipagePages::all:
@@ -171,7 +184,7 @@ TiffResult PlaceTiffPages(PDF* doc, const ConversionSettings& s, PageRun& run,
   }
   for (int page = 1;; ++page) {
     BeginImagePage(doc, s, run, "tiff", bookmark);
-    PlaceAndClose(doc, s, image);
+    PlaceAndClose(doc, s, image, ui, source, page);
     image = LoadTiffPage(doc, source, page + 1);
     if (image == -1) return TiffResult::kPlaced;
     pdf::PDF_end_page(doc);
@@ -238,10 +251,10 @@ bool BuildOneToOne(const BuildContext& ctx, int row) {
 
     if (type != "tiff") {
       std::string bookmark = BookmarkFor(s, source);
-      load_failed = !MakePage(doc.get(), s, run, type, source, 0, bookmark);
+      load_failed = !MakePage(doc.get(), s, run, ui, type, source, 0, bookmark);
     } else {
-      load_failed =
-          PlaceTiffPages(doc.get(), s, run, source) == TiffResult::kLoadFailed;
+      load_failed = PlaceTiffPages(doc.get(), s, run, ui, source) ==
+                    TiffResult::kLoadFailed;
     }
     if (load_failed) failed_text = LoadFailedText(doc.get(), source);
     pdf::PDF_end_page(doc.get());
@@ -312,12 +325,12 @@ bool BuildAllToOne(const BuildContext& ctx, int* converted_out) {
       const std::string type = ImageType(ext);
       bool last_ok = false;
       if (type == "tiff") {
-        const TiffResult placed = PlaceTiffPages(doc.get(), s, run, source);
+        const TiffResult placed = PlaceTiffPages(doc.get(), s, run, ui, source);
         last_ok = placed == TiffResult::kPlaced;
         if (placed == TiffResult::kLoadFailed && !go_on(source)) stopped = true;
       } else if (!skipped) {
         std::string bookmark = BookmarkFor(s, source);
-        last_ok = MakePage(doc.get(), s, run, type, source, 0, bookmark);
+        last_ok = MakePage(doc.get(), s, run, ui, type, source, 0, bookmark);
         if (!last_ok && !go_on(source)) stopped = true;
       }
       if (stopped) {
@@ -420,9 +433,12 @@ RunOutcome RunBuild(const BuildContext& ctx) {
   // exception may leave: what the documents did not catch (the user
   // interface failing between them) ends the run here.
   try {
-    return RunSteps(ctx);
+    RunOutcome outcome = RunSteps(ctx);
+    StopTextReaders();
+    return outcome;
   } catch (...) {
     try {
+      StopTextReaders();
       ctx.ui.ShowMessage(BuildErrorText(std::string()), "Build Error",
                          Icon::error);
       ctx.ui.ReportBuildEnd();

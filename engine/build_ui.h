@@ -43,6 +43,18 @@ class BuildUi {
   virtual void ReportConverted(int converted, int total) = 0;
   virtual void ReportFileProgress(int percent) = 0;
   virtual void ReportBuildEnd() = 0;
+  // A note that changes nothing about the build's outcome, such as a page
+  // left without its text layer; nothing by default.
+  virtual void ReportWarning(const std::string& text,
+                             const std::string& caption) {
+    (void)text;
+    (void)caption;
+  }
+  // The text of page `page` (from 1) of `source` is being read.
+  virtual void ReportReadingText(const std::string& source, int page) {
+    (void)source;
+    (void)page;
+  }
   // The run's final converted count, for the status bar's count field.
   virtual void ReportConvertedCount(int converted) { (void)converted; }
   // A document is complete under its target's name, with `pages` pages

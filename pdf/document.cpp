@@ -132,6 +132,7 @@ void PDF::Discard() {
   if (!temp_path_.empty()) RemoveFile(temp_path_);
   temp_path_.clear();
   page_.reset();
+  pending_texts_.clear();
   if (scope != Scope::kObject) scope = Scope::kClosed;
 }
 
@@ -270,7 +271,7 @@ void PDF::BeginPage(double width, double height) {
       height <= 0)
     BadParameter("Bad page size " + FormatNumber(width) + " x " +
                  FormatNumber(height));
-  page_ = Page{writer_->Reserve(), width, height, {}, {}};
+  page_ = Page{writer_->Reserve(), width, height, {}, {}, {}, {}};
   scope = Scope::kPage;
 }
 
@@ -296,6 +297,8 @@ int PDF::LoadImage(LoadedImage&& image) {
   entry.width = natural(image.width, image.dpi_x);
   entry.height = natural(image.height, image.dpi_y);
   entry.orientation = image.orientation;
+  entry.pixel_width = image.width;
+  entry.pixel_height = image.height;
   entry.pending = std::make_unique<LoadedImage>(std::move(image));
   images_.push_back(std::move(entry));
   return int(images_.size()) - 1;
@@ -434,6 +437,95 @@ void PDF::CloseImage(int handle) {
   image.pending.reset();
 }
 
+const LoadedImage* PDF::PendingImage(int handle) const {
+  const Image* image = ImageOf(handle);
+  return image && image->open ? image->pending.get() : nullptr;
+}
+
+void PDF::NoteSource(int handle, const std::string& type,
+                     const std::string& path, int page) {
+  if (handle < 0 || size_t(handle) >= images_.size()) return;
+  images_[handle].source_type = type;
+  images_[handle].source_path = path;
+  images_[handle].source_page = page;
+}
+
+void PDF::PlaceText(int handle, std::shared_future<PlacedText> text) {
+  if (scope != Scope::kPage) WrongScope("PDF_place_text", scope);
+  // Over the image's last placement on the page.
+  auto placed = std::find_if(
+      page_->placements.rbegin(), page_->placements.rend(),
+      [&](const auto& placement) { return placement.second == handle; });
+  if (placed == page_->placements.rend() || !text.valid())
+    throw PdfError(errnum::kBadHandle,
+                   "Image " + std::to_string(handle) + " is not on the page");
+  const Image& image = images_[handle];
+  page_->texts.push_back(
+      {placed->first, image.pixel_width, image.pixel_height, std::move(text)});
+}
+
+void PDF::WriteReadyTexts(bool wait) {
+  while (!pending_texts_.empty()) {
+    auto& [object, texts] = pending_texts_.front();
+    std::string content;
+    for (DeferredText& t : texts) {
+      if (!wait &&
+          t.text.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    }
+    for (DeferredText& t : texts) {
+      const PlacedText& placed = t.text.get();
+      content +=
+          TextLayerContent(t.placement.data(), t.pixel_width, t.pixel_height,
+                           placed.to_stored, placed.lines, "Ft");
+    }
+    writer_->WriteMemoryStream(object, "",
+                               reinterpret_cast<const uint8_t*>(content.data()),
+                               content.size(), level_);
+    pending_texts_.pop_front();
+  }
+}
+
+int PDF::TextFont() {
+  if (text_font_) return text_font_;
+  const int type0 = writer_->Reserve(), cid = writer_->Reserve(),
+            descriptor = writer_->Reserve(), program = writer_->Reserve(),
+            glyph_map = writer_->Reserve(), to_unicode = writer_->Reserve();
+  const std::vector<uint8_t> ttf = InvisibleTrueType();
+  writer_->WriteMemoryStream(program, "/Length1 " + std::to_string(ttf.size()),
+                             ttf.data(), ttf.size(), kProfileLevel);
+  const std::vector<uint8_t> map = BlankGlyphMap();
+  writer_->WriteMemoryStream(glyph_map, "", map.data(), map.size(),
+                             kProfileLevel);
+  const std::string cmap = IdentityToUnicode();
+  writer_->WriteMemoryStream(to_unicode, "",
+                             reinterpret_cast<const uint8_t*>(cmap.data()),
+                             cmap.size(), kProfileLevel);
+  const std::string name = "/QuillbayInvisible";
+  const std::string width = std::to_string(kTextGlyphWidth);
+  writer_->BeginObject(descriptor);
+  writer_->Raw("<< /Type /FontDescriptor /FontName " + name +
+               " /Flags 5 /FontBBox [0 -200 " + width +
+               " 800] /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight "
+               "800 /StemV 80 /FontFile2 " +
+               Ref(program) + " >>");
+  writer_->EndObject();
+  writer_->BeginObject(cid);
+  writer_->Raw("<< /Type /Font /Subtype /CIDFontType2 /BaseFont " + name +
+               " /CIDSystemInfo << /Registry " + writer_->String("Adobe", cid) +
+               " /Ordering " + writer_->String("Identity", cid) +
+               " /Supplement 0 >> /FontDescriptor " + Ref(descriptor) +
+               " /DW " + width + " /CIDToGIDMap " + Ref(glyph_map) + " >>");
+  writer_->EndObject();
+  writer_->BeginObject(type0);
+  writer_->Raw("<< /Type /Font /Subtype /Type0 /BaseFont " + name +
+               " /Encoding /Identity-H /DescendantFonts [" + Ref(cid) +
+               "] /ToUnicode " + Ref(to_unicode) + " >>");
+  writer_->EndObject();
+  text_font_ = type0;
+  return text_font_;
+}
+
 void PDF::EndPage() {
   if (scope != Scope::kPage) WrongScope("PDF_end_page", scope);
   encoder_->Flush(SIZE_MAX);
@@ -461,6 +553,16 @@ void PDF::EndPage() {
                                reinterpret_cast<const uint8_t*>(content.data()),
                                content.size(), level_);
   }
+  int text = 0;
+  std::string fonts;
+  if (!page.texts.empty()) {
+    // The words stay over their picture on a page scaled to fit.
+    for (DeferredText& t : page.texts)
+      for (double& v : t.placement) v *= fit.scale;
+    fonts = " /Font << /Ft " + Ref(TextFont()) + " >>";
+    text = writer_->Reserve();
+    pending_texts_.emplace_back(text, std::move(page.texts));
+  }
   std::string dict = "<< /Type /Page /Parent " + Ref(pages_) +
                      " /MediaBox [0 0 " + FormatNumber(fit.width) + " " +
                      FormatNumber(fit.height) + "]";
@@ -475,14 +577,18 @@ void PDF::EndPage() {
           " /Im" + std::to_string(handle) + " " + Ref(images_[handle].object);
     dict += " >>";
   }
-  dict += " >>";
-  if (contents) dict += " /Contents " + Ref(contents);
+  dict += fonts + " >>";
+  if (contents && text)
+    dict += " /Contents [" + Ref(contents) + " " + Ref(text) + "]";
+  else if (contents)
+    dict += " /Contents " + Ref(contents);
   dict += " >>";
   writer_->BeginObject(page.object);
   writer_->Raw(dict);
   writer_->EndObject();
   if (page_objects_.empty()) first_page_height_ = fit.height;
   page_objects_.push_back(page.object);
+  WriteReadyTexts(false);
 }
 
 std::string PDF::OpenActionDest() const {
@@ -650,6 +756,7 @@ void PDF::Close() {
     throw PdfError(errnum::kWrongScope, "Document has no pages");
   encoder_->Flush(0);
   encoder_.reset();
+  WriteReadyTexts(true);
   date_ = clock.now();
   const int outlines = WriteOutlines();
   int metadata = 0, intent_profile = 0;

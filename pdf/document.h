@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <deque>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,6 +19,7 @@
 #include "pdf/image/page_buffers.h"
 #include "pdf/image_encoder.h"
 #include "pdf/pdflib.h"
+#include "pdf/text_layer.h"
 #include "pdf/writer.h"
 #include "settings/viewer_table.h"
 
@@ -39,6 +42,12 @@ struct PDF {
   int AddBookmark(const std::string& text);
   void FitImage(int handle, double x, double y, const std::string& options);
   void CloseImage(int handle);
+  // Invisible words over the open page's placement of `handle`.
+  void PlaceText(int handle, std::shared_future<PlacedText> text);
+  // The image not yet written for `handle`, or null.
+  const LoadedImage* PendingImage(int handle) const;
+  void NoteSource(int handle, const std::string& type, const std::string& path,
+                  int page);
   void EndPage();
   void Close();
   // Drops an unfinished output; the target stays as it was.
@@ -75,6 +84,19 @@ struct PDF {
     // The profile's bytes while no stream of it is written; dropped with
     // the image.
     std::vector<uint8_t> profile_bytes;
+    int pixel_width = 0;  // of the stored rows
+    int pixel_height = 0;
+    // Where it was loaded from, so a reader of its pixels can decode it
+    // afresh; empty for an image handed over loaded.
+    std::string source_type;
+    std::string source_path;
+    int source_page = 1;
+  };
+  // Text over one placement, written when its reader is done.
+  struct DeferredText {
+    std::array<double, 6> placement;
+    int pixel_width = 0, pixel_height = 0;
+    std::shared_future<PlacedText> text;
   };
   struct Page {
     int object = 0;
@@ -83,8 +105,13 @@ struct PDF {
     // Each placement's cm in points and its handle, written once the page
     // size is settled.
     std::vector<std::pair<std::array<double, 6>, int>> placements;
-    std::vector<int> images;  // handles placed on the page
+    std::vector<int> images;          // handles placed on the page
+    std::vector<DeferredText> texts;  // invisible text, drawn last
   };
+  const Image* ImageOf(int handle) const {
+    return handle >= 0 && size_t(handle) < images_.size() ? &images_[handle]
+                                                          : nullptr;
+  }
 
   Scope scope = Scope::kObject;
   DocumentClock clock;
@@ -115,6 +142,10 @@ struct PDF {
   int WriteOutlines();
   void WriteArchivalParts(int& metadata, int& intent_profile);
   std::string OpenActionDest() const;
+  int TextFont();
+  // Writes the text streams whose readers are done, in page order; with
+  // `wait`, all of them.
+  void WriteReadyTexts(bool wait);
 
   std::string version_ = "1.4";
   bool holds_16_bits_ = false;
@@ -147,6 +178,9 @@ struct PDF {
   // theirs, and no profile's bytes are kept once written or refused.
   std::map<Md5Digest, Profile> profiles_;
   std::vector<Bookmark> bookmarks_;
+  int text_font_ = 0;  // the Type0 font of invisible text, 0 until needed
+  // Text streams of ended pages still being read: object and texts.
+  std::deque<std::pair<int, std::vector<DeferredText>>> pending_texts_;
 };
 
 // Writes an image already loaded, as PDF_load_image does after its loader

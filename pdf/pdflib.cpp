@@ -130,7 +130,72 @@ int PDF_load_image(PDF* p, const std::string& type, const std::string& path,
   } catch (...) {
     return -1;  // loaders should not throw; a load problem is still a -1
   }
-  return PDF_load_loaded_image(p, std::move(image));
+  const int handle = PDF_load_loaded_image(p, std::move(image));
+  if (handle >= 0) p->NoteSource(handle, type, path, opt.page);
+  return handle;
+}
+
+namespace {
+
+bool ReadGreyCopy(PDF& doc, int handle, int max_dpi, GreyCopy& out,
+                  std::string& why) {
+  const LoadedImage* pending = doc.PendingImage(handle);
+  const PDF::Image* image = doc.ImageOf(handle);
+  if (!pending || !image) {
+    why = "the image is already written";
+    return false;
+  }
+  if (!PlanGreyCopy(*pending, max_dpi, out)) {
+    why = "the page is too large to read its text";
+    return false;
+  }
+  if (pending->filter.empty() && pending->data && pending->data->Bytes() &&
+      pending->soft_mask.empty()) {
+    GreyReducer reducer(*pending, out);
+    const std::vector<uint8_t>& rows = *pending->data->Bytes();
+    reducer.Write(rows.data(), rows.size());
+    return reducer.Complete();
+  }
+  // Encoded data, rows read as they are written and images with alpha are
+  // decoded afresh, colour laid over white.
+  Loader loader = FindLoader(image->source_type);
+  why = "the image cannot be decoded for reading its text";
+  if (!loader) return false;
+  LoadOptions opt;
+  opt.page = image->source_page;
+  opt.allow_soft_mask = false;
+  opt.keep_encoded = false;
+  LoadedImage copy;
+  if (!loader(image->source_path, opt, copy) || !copy.data ||
+      copy.width != pending->width || copy.height != pending->height)
+    return false;
+  if (copy.filter == "DCTDecode") {
+    std::vector<uint8_t> jpeg;
+    return copy.data->ReadAll(jpeg) && ReduceJpeg(jpeg, copy, out);
+  }
+  if (!copy.filter.empty()) return false;
+  GreyReducer reducer(copy, out);
+  return copy.data->Write(reducer) && reducer.Complete();
+}
+
+}  // namespace
+
+bool PDF_grey_copy(PDF* p, int image, int max_dpi, GreyCopy& out,
+                   std::string& why) {
+  if (!p) return false;
+  try {
+    if (ReadGreyCopy(*p, image, max_dpi, out, why)) return true;
+  } catch (const std::bad_alloc&) {
+    why = "not enough memory to read the page's text";
+  } catch (...) {
+    why = "the image cannot be decoded for reading its text";
+  }
+  out = GreyCopy();
+  return false;
+}
+
+void PDF_place_text(PDF* p, int image, std::shared_future<PlacedText> text) {
+  Guard(p, [&](PDF& doc) { doc.PlaceText(image, std::move(text)); });
 }
 
 int PDF_load_loaded_image(PDF* p, LoadedImage&& image) {

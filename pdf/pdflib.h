@@ -6,11 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "pdf/base/error.h"
+#include "pdf/image/grey_copy.h"
+#include "pdf/text_layer.h"
 
 namespace qb::pdf {
 
@@ -66,6 +69,16 @@ int PDF_load_image(PDF* p, const std::string& type, const std::string& path,
 void PDF_fit_image(PDF* p, int image, float x, float y,
                    const std::string& options);
 void PDF_close_image(PDF* p, int image);
+// A grey copy of a loaded image's stored pixels, before it is placed, at
+// no more than max_dpi; false with the reason in `why` when it cannot be
+// made or would be too large. Never raises.
+bool PDF_grey_copy(PDF* p, int image, int max_dpi, GreyCopy& out,
+                   std::string& why);
+// Invisible text over the open page's placement of `image`, once `text`
+// is ready: the page is written without waiting for it, and its text
+// stream follows when it comes (at the latest when the document closes).
+// The future never throws.
+void PDF_place_text(PDF* p, int image, std::shared_future<PlacedText> text);
 // An outline item titled `text` (the platform's text, as file names come)
 // that leads to the open page; items follow one another at the top level.
 // Returns the item's number.

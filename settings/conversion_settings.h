@@ -98,6 +98,12 @@ struct ConversionSettings {
   // Never encrypted: the console front end refuses both together.
   PdfaLevel pdfa = PdfaLevel::none;
 
+  // Text recognition: Tesseract's language list ("eng", "eng+deu"); empty
+  // leaves pages as pictures. With ocr_orientation a page's text direction
+  // is found before it is read.
+  std::string ocr_languages;
+  bool ocr_orientation = false;
+
   // Passwords live only as long as the process needs them.
   void ClearSecrets();
 };

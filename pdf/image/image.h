@@ -42,6 +42,9 @@ struct LoadOptions {
   // TIFF pages decoding to more bytes are read a band at a time as they
   // are written instead of being refused.
   uint64_t max_decoded_in_memory = kMaxDecodedBytes;
+  // false: PNG and TIFF pages are decoded even where their data could be
+  // passed through, for a reader of the pixels (JPEG files stay encoded).
+  bool keep_encoded = true;
 };
 
 class ImageData {

@@ -330,7 +330,7 @@ bool LoadPng(const std::string& path, const LoadOptions& opt,
   std::vector<int> key;
   const bool key_only =
       has_trns && ColorKeyOf(png, info, color_type, bit_depth, key);
-  const bool pass_through = !interlaced && !has_alpha &&
+  const bool pass_through = opt.keep_encoded && !interlaced && !has_alpha &&
                             (!has_trns || key_only) && bit_depth <= max_depth;
   if (pass_through) {
     const uint64_t row_bytes = (uint64_t(width) * colors * bit_depth + 7) / 8;

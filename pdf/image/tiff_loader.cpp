@@ -1085,8 +1085,8 @@ bool LoadTiffImpl(const std::string& path, const LoadOptions& opt,
       TIFFGetField(tif, TIFFTAG_ICCPROFILE, &profile_size, &profile) &&
       profile && profile_size > 0 && profile_size <= kMaxProfileBytes)
     out.icc_profile.assign(profile, profile + profile_size);
-  if (TryFaxPassThrough(owned, pg, out)) return true;
-  if (TryJpegPassThrough(tif, pg, out)) return true;
+  if (opt.keep_encoded && TryFaxPassThrough(owned, pg, out)) return true;
+  if (opt.keep_encoded && TryJpegPassThrough(tif, pg, out)) return true;
   if (!UncompressedCountsCover(tif, pg)) return false;
   if (!WithinDecodeBudget(opt, file, (bits + 7) / 8)) return false;
   out.held_alone = HeldAlone(file, (bits + 7) / 8);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/listing.h"
+#include "ocr/recognizer.h"
 #include "support/engine_fixtures.h"
 #include "support/fixtures_bmp_tiff.h"
 #include "support/pdf_json.h"
@@ -431,6 +432,17 @@ TEST(CliWindows, InterruptLeavesNoTemporaryFile) {
   EXPECT_EQ(code, DWORD(STATUS_CONTROL_C_EXIT));
   EXPECT_EQ(test::ListDir(out), (std::vector<std::string>{"album.pdf"}));
   EXPECT_EQ(test::ReadFile(target), "precious album");
+}
+
+// A build without the recogniser refuses to make text as a usage error.
+TEST(CliWindows, NoTextRecognitionIsAUsageError) {
+  if (ocr::Available()) GTEST_SKIP() << "built with text recognition";
+  test::TempDir dir;
+  const std::string image = dir.File("a.jpg");
+  test::WriteTestJpeg(image, 8, 8);
+  for (const char* args : {"--ocr eng ", "--ocr-languages "})
+    EXPECT_EQ(RunCli(args + Quote(image)), 2u) << args;
+  EXPECT_FALSE(test::FileExists(dir.File("a.pdf")));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/listing.h"
 #include "engine/memory_source_list.h"
 #include "engine/naming.h"
+#include "ocr/recognizer.h"
 #include "platform/file_io.h"
 #include "platform/native_path.h"
 #include "support/engine_fixtures.h"
@@ -860,6 +861,32 @@ TEST_F(BuildTest, NameOutsideAscii) {
   EXPECT_TRUE(
       test::FileExists(Pdf(pdf.substr(0, pdf.size() - 4) + "-all.pdf")));
   ExpectPages(Pdf(pdf.substr(0, pdf.size() - 4) + "-all.pdf"), {{60, 40}});
+}
+
+// Each placed page of a multi-page file is read, and the progress names
+// the page; pages only counted are not.
+TEST_F(BuildTest, ReadsTheTextOfEveryPlacedPage) {
+  if (!ocr::Available()) GTEST_SKIP() << "built without text recognition";
+  settings_.ocr_languages = "eng";
+  settings_.ask_when_target_exists = false;
+  test::WriteTestTiff(dir_.File("t.tif"), {{40, 30}, {40, 30}, {40, 30}});
+  list_.AddRow("t.tif");
+  const std::pair<MultipagePages, std::vector<int>> cases[] = {
+      {MultipagePages::all, {1, 2, 3}},
+      {MultipagePages::first, {1}},
+      {MultipagePages::last, {3}}};
+  for (const auto& [pages, read] : cases) {
+    ui_.events.clear();
+    settings_.multipage_pages = pages;
+    EXPECT_TRUE(Run().finished);
+    std::vector<int> seen;
+    for (const auto& e : ui_.Of(Kind::reading_text)) {
+      EXPECT_EQ(e.text, dir_.File("t.tif"));
+      seen.push_back(e.a);
+    }
+    EXPECT_EQ(seen, read);
+    EXPECT_TRUE(ui_.Of(Kind::warning).empty());
+  }
 }
 
 }  // namespace

@@ -101,4 +101,13 @@ void ScriptedUi::ReportDocumentWritten(const std::string& target, int pages) {
       {Kind::document_written, target, "", Icon::information, pages});
 }
 
+void ScriptedUi::ReportReadingText(const std::string& source, int page) {
+  events.push_back({Kind::reading_text, source, "", Icon::information, page});
+}
+
+void ScriptedUi::ReportWarning(const std::string& text,
+                               const std::string& caption) {
+  events.push_back({Kind::warning, text, caption, Icon::information});
+}
+
 }  // namespace qb::test

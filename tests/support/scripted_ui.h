@@ -24,7 +24,9 @@ class ScriptedUi : public BuildUi {
     file_progress,
     converted_count,
     document_written,
-    build_end
+    build_end,
+    reading_text,
+    warning
   };
   struct Event {
     Kind kind;
@@ -63,6 +65,9 @@ class ScriptedUi : public BuildUi {
   void ReportBuildEnd() override;
   void ReportConvertedCount(int converted) override;
   void ReportDocumentWritten(const std::string& target, int pages) override;
+  void ReportReadingText(const std::string& source, int page) override;
+  void ReportWarning(const std::string& text,
+                     const std::string& caption) override;
 };
 
 }  // namespace qb::test
