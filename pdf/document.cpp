@@ -271,7 +271,7 @@ void PDF::BeginPage(double width, double height) {
       height <= 0)
     BadParameter("Bad page size " + FormatNumber(width) + " x " +
                  FormatNumber(height));
-  page_ = Page{writer_->Reserve(), width, height, {}, {}, {}, {}};
+  page_ = Page{writer_->Reserve(), width, height, {}, {}, {}};
   scope = Scope::kPage;
 }
 

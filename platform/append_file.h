@@ -3,7 +3,9 @@
 // another process's line. append_file_posix.cpp opens it O_APPEND;
 // append_file_win32.cpp with the right to append only, which Windows
 // turns into the same atomic append (the C runtime's "a" mode seeks and
-// writes in two steps, so lines of two processes overwrote each other).
+// writes in two steps, so lines of two processes overwrote each other),
+// each line also under a mutex named after the file, since Wine still
+// seeks and writes apart.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +27,8 @@ class AppendFile {
   bool Append(const std::string& bytes);
 
  private:
-  intptr_t handle_ = -1;  // a descriptor, or a Windows handle
+  intptr_t handle_ = -1;                // a descriptor, or a Windows handle
+  [[maybe_unused]] intptr_t lock_ = 0;  // Windows: a mutex named after the file
 };
 
 }  // namespace qb
