@@ -357,16 +357,22 @@ TEST_F(FaultsTest, SharedStripPagesHeldOneAtATime) {
   if (!test::FileExists("/usr/bin/time")) GTEST_SKIP() << "needs /usr/bin/time";
   // 36 MB a page from a file of about 40 KB.
   test::WriteFile(In("shared.tif"), SharedStripTiff(6000, 40));
-  test::CommandResult r =
-      Cli("--quiet --overwrite -o all.pdf in/shared.tif",
-          "ASAN_OPTIONS=quarantine_size_mb=0 /usr/bin/time -f 'peak-kb %M' ");
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  const size_t at = r.err.rfind("peak-kb ");
-  ASSERT_NE(at, std::string::npos) << r.err;
-  const long peak_kb = std::atol(r.err.c_str() + at + 8);
-  // One page is 35,156 KiB; a second would pass the bound.
-  EXPECT_LT(peak_kb, 35156 + 30 * 1024);
-  EXPECT_GE(test::ExaminePdf(dir_.File("all.pdf")).pages.size(), 2u);
+  test::WriteFile(In("small.tif"), SharedStripTiff(8, 2));
+  auto peak_kb = [&](const std::string& name) {
+    test::CommandResult r =
+        Cli("--quiet --overwrite -o " + name + ".pdf in/" + name + ".tif",
+            "ASAN_OPTIONS=quarantine_size_mb=0 /usr/bin/time -f 'peak-kb %M' ");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const size_t at = r.err.rfind("peak-kb ");
+    EXPECT_NE(at, std::string::npos) << r.err;
+    return at == std::string::npos ? 0L : std::atol(r.err.c_str() + at + 8);
+  };
+  // Against the same program converting a tiny page, whatever its own
+  // libraries and a sanitizer's bookkeeping cost: one page is 35,156 KiB;
+  // a second would pass the bound.
+  const long base_kb = peak_kb("small");
+  EXPECT_LT(peak_kb("shared"), base_kb + 35156 + 25 * 1024);
+  EXPECT_GE(test::ExaminePdf(dir_.File("shared.pdf")).pages.size(), 2u);
 }
 
 #ifndef _WIN32
