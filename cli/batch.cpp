@@ -132,13 +132,21 @@ bool IsBuiltType(const std::string& extension) {
   return pdf::ImageTypeOfExtension(extension) != nullptr;
 }
 
-std::string NotBuiltTypeText() {
-  std::string text = "not a ";
-  for (int i = 0; i < pdf::kImageTypeCount; ++i) {
-    if (i > 0) text += i + 1 == pdf::kImageTypeCount ? " or " : ", ";
-    text += pdf::kImageTypes[i].extension;
+std::string Joined(const std::vector<std::string>& words, const char* separator,
+                   const char* last) {
+  std::string text;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) text += i + 1 == words.size() ? last : separator;
+    text += words[i];
   }
-  return text + " file";
+  return text;
+}
+
+std::string NotBuiltTypeText() {
+  std::vector<std::string> types;
+  for (const pdf::ImageTypeInfo& type : pdf::kImageTypes)
+    types.push_back(type.extension);
+  return "not a " + Joined(types, ", ", " or ") + " file";
 }
 
 std::string JsonString(const std::string& text) {

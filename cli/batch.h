@@ -38,6 +38,9 @@ std::string ReadList(const std::string& path, bool nul,
 bool IsBuiltType(const std::string& extension);
 // What a report says of a source of another type.
 std::string NotBuiltTypeText();
+// The words joined by `separator`, the last two by `last` ("a, b or c").
+std::string Joined(const std::vector<std::string>& words, const char* separator,
+                   const char* last);
 
 // `text`, UTF-8, as a JSON string, quotes included. A byte that is not part
 // of a well-formed UTF-8 character is written as \u00XX, its Latin-1

@@ -114,16 +114,6 @@ std::string Wrapped(const std::vector<std::string>& words) {
   return text;
 }
 
-std::string Joined(const std::vector<std::string>& words, const char* separator,
-                   const char* last) {
-  std::string text;
-  for (size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) text += i + 1 == words.size() ? last : separator;
-    text += words[i];
-  }
-  return text;
-}
-
 // The console's words in one column of a table.
 template <typename Row, size_t N>
 std::vector<std::string> Names(const Row (&rows)[N], const char* Row::*word) {

@@ -907,20 +907,22 @@ bool DecodeExact(const TiffPtr& handle, const std::string& path, const Page& pg,
     out.palette_base = ColorSpace::RGB;
   }
   if (as_is && invert) out.decode = "1 0";
+  // One shape for the rows of a page read in bands and of a deep page held
+  // whole.
+  RowShape shape;
+  shape.width = pg.width;
+  shape.bps = pg.bps;
+  shape.spp = pg.spp;
+  shape.channels = channels;
+  shape.as_is = as_is;
+  shape.separate = separate;
+  shape.invert = invert && !as_is;
+  shape.subtractive = subtractive;
+  shape.alpha = alpha;
+  shape.premultiplied = premultiplied;
+  shape.keep_alpha = opt.allow_soft_mask;
+  shape.deep = deep;
   if (streamed) {
-    RowShape shape;
-    shape.width = pg.width;
-    shape.bps = pg.bps;
-    shape.spp = pg.spp;
-    shape.channels = channels;
-    shape.as_is = as_is;
-    shape.separate = separate;
-    shape.invert = invert && !as_is;
-    shape.subtractive = subtractive;
-    shape.alpha = alpha;
-    shape.premultiplied = premultiplied;
-    shape.keep_alpha = opt.allow_soft_mask;
-    shape.deep = deep;
     const tdir_t dir = TIFFCurrentDirectory(tif);
     const bool jpeg_rgb = pg.photometric == PHOTOMETRIC_YCBCR;
     out.data = std::make_unique<BandData>(handle, path, dir, pg, row_bytes,
@@ -940,18 +942,6 @@ bool DecodeExact(const TiffPtr& handle, const std::string& path, const Page& pg,
   if (deep) {
     // Scale to 16 bits, drop extra samples, keep alpha apart: the rows
     // shaped as a streamed page's are.
-    RowShape shape;
-    shape.width = pg.width;
-    shape.bps = pg.bps;
-    shape.spp = pg.spp;
-    shape.channels = channels;
-    shape.as_is = false;
-    shape.separate = separate;
-    shape.invert = invert;
-    shape.subtractive = subtractive;
-    shape.alpha = alpha;
-    shape.premultiplied = premultiplied;
-    shape.deep = true;
     const size_t out_row = shape.OutRowBytes(row_bytes);
     std::vector<uint8_t> pixels = TakePage(opt.buffers, out_row * h);
     std::vector<uint8_t> alpha_rows(alpha ? size_t(w * h * 2) : 0);
