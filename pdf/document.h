@@ -68,7 +68,7 @@ struct PDF {
   bool AllowsSoftMasks() const { return version_ != "1.3" && pdfa_ != "1b"; }
   // 16-bit samples came with PDF 1.5: a 1.4 document that holds them is
   // raised to 1.5 when it closes; 1.3 and PDF/A-1 (on 1.4) get 8 bits.
-  bool Allows16Bits() const { return version_ != "1.3" && pdfa_ != "1b"; }
+  bool Allows16Bits() const { return AllowsSoftMasks(); }
 
   struct Image {
     int object = 0;    // 0 until the image is first placed

@@ -9,6 +9,9 @@
 
 namespace qb {
 
+// One code point as UTF-8 (a console's lines, and the PDF layer's texts).
+void AppendUtf8(std::string& out, char32_t c);
+
 // UTF-16 as UTF-8; a surrogate without its partner becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view text);
 
