@@ -221,10 +221,15 @@ std::string TextLayerContent(const double m[6], int pixels_w, int pixels_h,
   const double scale =
       std::sqrt(std::fabs(to_page.a * to_page.d - to_page.b * to_page.c));
   if (!(scale > 0) || !std::isfinite(scale)) return "";
+  // Positions in hundredths of a point, each word moved from the one
+  // before: whole matrices per word made the layer half again as large.
+  auto hundredths = [](double v) { return std::llround(v * 100); };
+  auto points = [](long long v) { return FormatNumber(double(v) / 100); };
   std::string out;
   for (const TextLine& line : lines) {
     std::string words;
     const double size = std::max(1.0, line.bottom - line.top);
+    long long at = 0;
     for (const TextWord& word : line.words) {
       const std::u32string chars = DecodeText(word.text);
       std::string hex;
@@ -234,9 +239,13 @@ std::string TextLayerContent(const double m[6], int pixels_w, int pixels_h,
       const double width = std::max(1.0, word.right - word.left);
       const double stretch =
           100.0 * width / (units * size * kTextGlyphWidth / kUnitsPerEm);
-      words += "1 0 0 1 " + FormatNumber(word.left * scale) + " " +
-               FormatNumber(-line.baseline * scale) + " Tm " +
-               FormatNumber(stretch) + " Tz <" + hex + "0020> Tj\n";
+      const long long x = hundredths(word.left * scale);
+      words += points(x - at) + " " +
+               (words.empty() ? points(hundredths(-line.baseline * scale))
+                              : std::string("0")) +
+               " Td " + FormatNumber(std::round(stretch * 10) / 10) + " Tz <" +
+               hex + "0020> Tj\n";
+      at = x;
     }
     if (words.empty()) continue;
     out += "BT\n/" + font + " " + FormatNumber(size * scale) + " Tf\n" + words +
