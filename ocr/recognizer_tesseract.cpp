@@ -38,6 +38,9 @@ class TesseractRecognizer : public Recognizer {
     if (api_.Init(DataFolder().c_str(), languages.c_str(),
                   tesseract::OEM_LSTM_ONLY) != 0)
       return false;
+    // The library's own default takes the page as one block, which reads
+    // the lines of side-by-side columns as one.
+    api_.SetPageSegMode(tesseract::PSM_AUTO);
     if (!orientation) return true;
     // Orientation detection lives in the legacy engine.
     osd_ = std::make_unique<tesseract::TessBaseAPI>();

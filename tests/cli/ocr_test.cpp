@@ -81,6 +81,7 @@ struct Case {
   int shown_turn = 0;
   // Orientation detection needs a few lines to be sure.
   int lines = 2;
+  int columns = 1;
 };
 
 // A drawn word's box on the upright page, as a page turned counter-
@@ -114,7 +115,7 @@ class CliOcrTest : public test::CliFixture,
         ShellQuote(QB_SOURCE_DIR "/tests/cli/render_text.py") + " " +
         ShellQuote(In(name)) + " " + c.format + " " + std::to_string(c.dpi) +
         " " + std::to_string(c.stored_turn) + " " + std::to_string(c.exif) +
-        " " + std::to_string(c.lines));
+        " " + std::to_string(c.lines) + " " + std::to_string(c.columns));
     EXPECT_EQ(r.exit_code, 0) << r.err;
     return name;
   }
@@ -264,6 +265,24 @@ TEST_F(CliOcrDocumentTest, EveryPageGetsItsOwnWords) {
           << "page " << page << ": " << text;
     }
   }
+}
+
+// A copied column must not run on into the line beside it.
+TEST_F(CliOcrDocumentTest, ColumnsReadOneAfterTheOther) {
+  const std::string name = Render({"", "png", 150, 0, 0, "", 0, 0, 10, 2});
+  ASSERT_EQ(Cli("--quiet --ocr eng -o out.pdf " + In(name)).exit_code, 0);
+  const std::string text =
+      test::RunCommand("pdftotext -raw " + ShellQuote(dir_.File("out.pdf")) +
+                       " -")
+          .out;
+  const size_t left_ends = text.find("quartz judge");
+  const size_t right_begins = text.find("my vow to write");
+  ASSERT_NE(left_ends, std::string::npos) << text;
+  ASSERT_NE(right_begins, std::string::npos) << text;
+  EXPECT_LT(left_ends, right_begins) << text;
+  EXPECT_NE(text.find("The quick brown fox jumps\nover seven"),
+            std::string::npos)
+      << text;
 }
 
 // Too large to read even reduced: the page stays a picture, said on one

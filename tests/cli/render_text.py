@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """Renders known words into an image file for the text recognition tests.
 
-render_text.py OUT FORMAT DPI TURN EXIF [LINES]
+render_text.py OUT FORMAT DPI TURN EXIF [LINES [COLUMNS]]
   FORMAT png, jpg, gif, bmp, tif-g4 or tif-lzw
   TURN   degrees counter-clockwise the stored pixels are turned from upright
   EXIF   a JPEG's EXIF orientation (0 for none)
   LINES  how many lines of text (2 unless given; up to 10)
+  COLUMNS  1, or 2 for the lines split into two columns side by side
 Writes OUT and OUT.words: "SIZE W H" of the upright page in pixels, then per word "TEXT LEFT TOP RIGHT BOTTOM", fractions
 of the upright page, top-left origin.
 """
@@ -24,23 +25,25 @@ def main():
     out, fmt, dpi, turn, exif = sys.argv[1:6]
     dpi, turn, exif = int(dpi), int(turn), int(exif)
     count = int(sys.argv[6]) if len(sys.argv) > 6 else 2
+    columns = int(sys.argv[7]) if len(sys.argv) > 7 else 1
+    rows = (count + columns - 1) // columns
     scale = dpi / 150
     font = ImageFont.truetype(
         "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", int(36 * scale))
-    width, height = int(1000 * scale), int((120 + 90 * count) * scale)
+    width = int((1000 + 660 * (columns - 1)) * scale)
+    height = int((120 + 90 * rows) * scale)
     page = Image.new("L", (width, height), 255)
     draw = ImageDraw.Draw(page)
     words = []
-    y = int(60 * scale)
-    for line in LINES[:count]:
-        x = int(50 * scale)
+    for n, line in enumerate(LINES[:count]):
+        y = int((60 + 90 * (n % rows)) * scale)
+        x = int((50 + 660 * (n // rows)) * scale)
         for word in line.split():
             box = draw.textbbox((x, y), word, font=font)
             draw.text((x, y), word, font=font, fill=0)
             words.append((word, box[0] / width, box[1] / height,
                           box[2] / width, box[3] / height))
             x = box[2] + int(font.getlength(" "))
-        y += int(90 * scale)
     stored = page.rotate(turn, expand=True) if turn else page
     kind = {"png": ("PNG", "L"), "jpg": ("JPEG", "RGB"), "gif": ("GIF", "P"),
             "bmp": ("BMP", "RGB"), "tif-g4": ("TIFF", "1"),
