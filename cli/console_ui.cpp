@@ -106,6 +106,9 @@ void ConsoleUi::DrawBar() {
 
 void ConsoleUi::ShowMessage(const std::string& text, const std::string& caption,
                             Icon) {
+  // The closing "Building Finished!": a batch of many runs would print it
+  // for each. Refusals and notes on pages still show.
+  if (options_.quiet && caption == "Building Information") return;
   BreakBar();
   WriteText(err_, caption + ": " + Printable(text, true) + "\n");
   std::fflush(err_);

@@ -18,6 +18,7 @@ struct ConsoleUiOptions {
   bool interactive = false;  // standard input is a terminal
   bool keep_going = false;   // the answer to "continue?" when not interactive
   bool progress = false;     // draw a progress bar on standard error
+  bool quiet = false;        // leave out the closing message
   // The terminal takes escape sequences; without them the bar is redrawn
   // after a carriage return alone, spaces wiping what is left of the last.
   bool escapes = true;

@@ -347,6 +347,7 @@ int Run(int argc, char** argv) {
   ui_options.interactive = qb::IsTerminal(0) && options.from_file != "-";
   ui_options.keep_going = options.keep_going;
   ui_options.progress = !options.quiet && qb::IsTerminal(2);
+  ui_options.quiet = options.quiet;
   std::optional<qb::TerminalEscapes> escapes;
   if (ui_options.progress) {
     escapes.emplace(stderr);

@@ -85,7 +85,7 @@ const char kUsageTemplate[] =
     "Run:\n"
     "  --keep-going             answer Yes to \"continue?\" when not on a "
     "terminal\n"
-    "  --quiet                  no progress display\n"
+    "  --quiet                  no progress display, no closing message\n"
     "  --help, --version\n"
     "\n"
     "Exit status: 0 when the build finished, 1 when it did not, 2 for a\n"

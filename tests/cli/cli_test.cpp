@@ -233,6 +233,18 @@ TEST_F(CliTest, HelpAndVersion) {
   EXPECT_EQ(version.out, std::string("quillbay ") + QB_VERSION + "\n");
 }
 
+// Quiet runs in a batch say nothing when all is well, but still refuse.
+TEST_F(CliTest, QuietSaysOnlyWhatWentWrong) {
+  test::WriteTestPng(In("a.png"), 8, 8);
+  test::CommandResult r = Cli("--quiet in");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  test::WriteFile(In("b.png"), "not a png");
+  r = Cli("--quiet --overwrite in");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("b.png"), std::string::npos) << r.err;
+}
+
 TEST_F(CliTest, FolderOneToOne) {
   test::WriteTestJpeg(In("b.jpg"), 60, 40);
   test::WriteTestPng(In("A.png"), 30, 20);
