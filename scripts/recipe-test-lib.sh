@@ -54,11 +54,13 @@ sys.stdout.write(text)' "$@"
 }
 
 # Noisy images that take a moment each: BMPs in one folder, PNGs with
-# spaces in their names in another, one name with a leading dash.
+# spaces in their names in another (QB_RECIPE_SCANS of them together, 48
+# unless set), one name with a leading dash.
 make_scans() {
-  python3 - "$1" <<'EOF'
+  python3 - "$1" "${QB_RECIPE_SCANS:-48}" <<'EOF'
 import os, struct, sys, zlib
 root = sys.argv[1]
+half = int(sys.argv[2]) // 2
 def noise(w, h): return [os.urandom(w * 3) for _ in range(h)]
 def bmp(path, w, h):
     pad = b"\0" * ((4 - w * 3 % 4) % 4)
@@ -78,9 +80,9 @@ def png(path, w, h):
         chunk(b"IDAT", zlib.compress(raw, 1)) + chunk(b"IEND", b""))
 os.makedirs(os.path.join(root, "a"))
 os.makedirs(os.path.join(root, "b"))
-for i in range(24):
-    bmp(os.path.join(root, "a", "page-%02d.bmp" % i), 700, 500)
-    png(os.path.join(root, "b", "scan %02d.png" % i), 700, 500)
+for i in range(half):
+    bmp(os.path.join(root, "a", "page-%03d.bmp" % i), 700, 500)
+    png(os.path.join(root, "b", "scan %03d.png" % i), 700, 500)
 bmp(os.path.join(root, "-lead.bmp"), 300, 200)
 EOF
 }
