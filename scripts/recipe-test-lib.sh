@@ -1,9 +1,11 @@
+# shellcheck shell=bash
 # What the tests of the README's batch recipes share: the recipe as the
 # README gives it, a folder of scans, the checks of a finished batch and the
-# daemons the test started. Sourced, not run; the caller sets `work`.
+# daemons the test started. Sourced, not run.
 
 qb_readme=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/README.md
 qb_daemons=()
+qb_test=$(basename "$0")
 
 say() { echo "$qb_test: $*"; }
 fail() {
