@@ -11,6 +11,7 @@
 
 #include "engine/naming.h"
 #include "ocr/recognizer.h"
+#include "platform/process.h"
 
 namespace qb {
 namespace {
@@ -104,7 +105,9 @@ class ReaderPool {
     std::shared_future<pdf::PlacedText> result = job.done.get_future().share();
     std::unique_lock<std::mutex> lock(mutex_);
     if (threads_.empty()) {
-      const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+      // The cores this run was given: a batch task's share of a large
+      // machine would otherwise hold a Tesseract instance per core of it.
+      const unsigned cores = UsableCores();
       for (unsigned i = 0; i < std::min(cores, 16u); ++i)
         threads_.emplace_back([this] { Run(); });
     }

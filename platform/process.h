@@ -12,6 +12,10 @@ uint64_t PeakMemoryBytes();
 
 uint32_t ProcessId();
 
+// The processors this process may run on, at least 1: under a job runner's
+// or taskset's affinity a share of the machine, not all of its cores.
+unsigned UsableCores();
+
 // Decoded pages are freed on other threads than the one that made them;
 // glibc's sliding mmap threshold would then keep them in its heaps, and
 // memory would grow with the number of pages. Call before the first page

@@ -1,7 +1,10 @@
+#include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -24,6 +27,15 @@ uint64_t PeakMemoryBytes() {
 }
 
 uint32_t ProcessId() { return uint32_t(getpid()); }
+
+unsigned UsableCores() {
+#ifdef __linux__
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    return unsigned(CPU_COUNT(&set));
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 void ReturnBigBuffersToSystem() {
 #ifdef __GLIBC__

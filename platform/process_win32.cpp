@@ -2,6 +2,10 @@
 // After windows.h, which it needs.
 #include <psapi.h>
 
+#include <algorithm>
+#include <bitset>
+#include <thread>
+
 #include "platform/process.h"
 
 namespace qb {
@@ -15,6 +19,14 @@ uint64_t PeakMemoryBytes() {
 }
 
 uint32_t ProcessId() { return uint32_t(GetCurrentProcessId()); }
+
+unsigned UsableCores() {
+  DWORD_PTR mine = 0, system = 0;
+  // The mask covers the process's processor group, up to 64 of them.
+  if (GetProcessAffinityMask(GetCurrentProcess(), &mine, &system) && mine)
+    return unsigned(std::bitset<64>(uint64_t(mine)).count());
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 void ReturnBigBuffersToSystem() {}
 
