@@ -305,6 +305,8 @@ TEST_F(TextRecognition, BuildFromTheWindowMakesASearchablePdf) {
                                        host_dir + "/page.png' png 300 0 0 2");
   ASSERT_TRUE(rendered);
   ASSERT_NE(rendered->find("\nexit 0"), std::string::npos) << *rendered;
+  // The drawn boxes are not an image to build.
+  ASSERT_TRUE(DeleteFileA(dir.File("page.png.words").c_str()));
 
   Open();
   Click(Page(), IDC_OCR_SEARCHABLE);
