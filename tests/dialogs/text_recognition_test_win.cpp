@@ -293,13 +293,13 @@ TEST_F(TextRecognition, WarningsWaitForTheRunsEndInOneBox) {
 // of a rendered page found in the PDF by the host's pdftotext.
 TEST_F(TextRecognition, BuildFromTheWindowMakesASearchablePdf) {
   if (!ocr::Available()) GTEST_SKIP() << "built without text recognition";
-  const std::string tessdata = "Z:\\usr\\share\\tesseract-ocr\\5\\tessdata";
-  if (!test::FileExists(tessdata + "\\eng.traineddata"))
-    GTEST_SKIP() << "the host has no English language file";
+  // The language files the package ships, beside the program.
+  LanguageFolder folder("");
+  ASSERT_TRUE(test::FileExists(ocr::DataFolder() + "\\eng.traineddata"))
+      << ocr::DataFolder();
   test::TempDir dir;
   const std::string host_dir = test::HostPath(dir.path());
   if (host_dir.empty()) GTEST_SKIP() << "the host's tools need Wine";
-  LanguageFolder folder(tessdata);
   auto rendered = test::RunHostCommand("/usr/bin/python3 '" QB_SOURCE_DIR
                                        "/tests/cli/render_text.py' '" +
                                        host_dir + "/page.png' png 300 0 0 2");
