@@ -97,6 +97,23 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) 2026 The Quillbay aut
   Delete "$INSTDIR\${NAME}"
 !macroend
 
+; --- Text recognition's language files, in tessdata beside the programs ---
+; Before the program's section, so that the Apps entry's size counts them.
+; Languages the user drops in stay at uninstall, and with them the folder.
+!macro QB_TESSDATA DO
+  !insertmacro ${DO} "tessdata\eng.traineddata"
+  !insertmacro ${DO} "tessdata\osd.traineddata"
+!macroend
+Section "-Text recognition data"
+  SetOutPath "$INSTDIR\tessdata"
+  !insertmacro QB_TESSDATA QB_INSTALL_FILE
+SectionEnd
+Section "-un.Text recognition data"
+  !insertmacro QB_TESSDATA QB_DELETE_FILE
+  RMDir "$INSTDIR\tessdata"
+SectionEnd
+; --- end of text recognition's language files ---
+
 Section "Quillbay" SecProgram
   SectionIn RO
   SetOutPath "$INSTDIR"
