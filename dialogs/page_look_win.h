@@ -1,4 +1,4 @@
-// What the five settings pages share: their look (colours, framed edits,
+// What the six settings pages share: their look (colours, framed edits,
 // region and frame), a caption that cannot drag, closing that takes the
 // whole sheet, and small readers and writers of their controls.
 #pragma once

@@ -1,4 +1,4 @@
-// The five pages of the PDF Settings sheet. Each fills its controls from the
+// The six pages of the PDF Settings sheet. Each fills its controls from the
 // record once it is created (load) and checks and stores them on Ok or Apply
 // (commit), through the settings rules; a refused commit shows its message
 // owned by the page and stores nothing of it.
@@ -29,5 +29,10 @@ LRESULT CALLBACK ViewerOptionsPageProc(HWND hwnd, UINT msg, WPARAM wp,
                                        LPARAM lp);
 void LoadViewerOptionsPage(HWND page);
 bool CommitViewerOptionsPage(HWND page);
+
+LRESULT CALLBACK TextRecognitionPageProc(HWND hwnd, UINT msg, WPARAM wp,
+                                         LPARAM lp);
+void LoadTextRecognitionPage(HWND page);
+bool CommitTextRecognitionPage(HWND page);
 
 }  // namespace qb::dialogs

@@ -1,4 +1,4 @@
-// The PDF Settings sheet: the tab strip on the left, the five pages placed
+// The PDF Settings sheet: the tab strip on the left, the six pages placed
 // over its right-hand part, and Ok, Cancel and Apply.
 #include "dialogs/settings_sheet_win.h"
 
@@ -55,12 +55,16 @@ const PageRow kPages[] = {
      IDC_TAB_VIEWER_OPTIONS, 98, "ViewerOptions", "Viewer Options         ",
      "IconSetupViewerOptions", "hIconSetupViewerOptions Failed",
      LoadViewerOptionsPage, CommitViewerOptionsPage},
+    {"TEXTRECOGNITION", &WindowHandles::page_text_recognition,
+     IDC_TAB_TEXT_RECOGNITION, 121, "Text Recognition",
+     "Text Recognition      ", "IconSetupText", "hIconSetupText Failed",
+     LoadTextRecognitionPage, CommitTextRecognitionPage},
 };
-constexpr int kPageCount = 5;
+constexpr int kPageCount = 6;
 // Security first: a refused password stops Ok before anything else is
-// stored.
-const int kCommitOrder[] = {3, 1, 4, 2, 0};
-const int kDestroyOrder[] = {2, 4, 3, 1, 0};
+// stored. Text Recognition, the other page that can refuse, next.
+const int kCommitOrder[] = {3, 5, 1, 4, 2, 0};
+const int kDestroyOrder[] = {5, 2, 4, 3, 1, 0};
 
 struct IconDeleter {
   void operator()(std::remove_pointer_t<HICON>* icon) const {
@@ -255,7 +259,7 @@ void PaintSheet(HWND sheet) {
   ui::Selected pen(dc.get(), g_sheet->frame_pen.get());
   ui::Selected brush(dc.get(), g_sheet->face.get());
   Rectangle(dc.get(), 8, 4, client.right - 445, 369);
-  for (int y : {27, 73, 96}) {
+  for (int y : {27, 73, 96, 119}) {
     MoveToEx(dc.get(), 37, y, nullptr);
     LineTo(dc.get(), client.right - 450, y);
   }

@@ -1,4 +1,4 @@
-// The PDF Settings sheet: five tabs, one page shown at a time, and Ok,
+// The PDF Settings sheet: six tabs, one page shown at a time, and Ok,
 // Cancel and Apply deciding what reaches the settings record.
 #pragma once
 

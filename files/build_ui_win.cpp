@@ -92,6 +92,8 @@ void WindowBuildUi::ReportFileProgress(int percent) {
 }
 
 void WindowBuildUi::ReportBuildEnd() {
+  // A run that failed between documents has not shown them yet.
+  ShowWarnings();
   SendMessageA(current_bar_, PBM_SETPOS, 0, 0);
   SendMessageA(total_bar_, PBM_SETPOS, 0, 0);
   ui::SetProgress(current_bar_, 0.0, "Current File: 0%");
@@ -102,6 +104,26 @@ void WindowBuildUi::ReportBuildEnd() {
 
 void WindowBuildUi::ReportConvertedCount(int converted) {
   ui::SetConvertedCount(converted);
+  // Before the run's closing message.
+  ShowWarnings();
+}
+
+void WindowBuildUi::ReportWarning(const std::string& text,
+                                  const std::string& caption) {
+  warnings_.Add(text, caption);
+}
+
+void WindowBuildUi::ReportReadingText(const std::string& source, int page) {
+  ui::StatusShowReadingText(source, page);
+}
+
+void WindowBuildUi::ShowWarnings() {
+  if (warnings_.empty()) return;
+  const std::string text = warnings_.Text();
+  const std::string caption = warnings_.caption();
+  warnings_.Clear();
+  MessageBoxA(panel_, text.c_str(), caption.c_str(),
+              MB_OK | MB_ICONINFORMATION);
 }
 
 }  // namespace qb::files

@@ -1,5 +1,7 @@
 #include "settings/setting_rules.h"
 
+#include <algorithm>
+
 namespace qb {
 
 namespace {
@@ -173,6 +175,60 @@ void CommitViewer(const ViewerChoice& c, ConversionSettings& s) {
   s.hide_window_ui = c.hide_window_ui;
   if (c.open_mode_index >= 0 && c.open_mode_index <= limits::kOpenModeMax)
     s.open_mode = c.open_mode_index;
+}
+
+std::vector<std::string> SplitLanguageList(const std::string& list) {
+  std::vector<std::string> names;
+  size_t start = 0;
+  while (start <= list.size()) {
+    const size_t plus = std::min(list.find('+', start), list.size());
+    if (plus > start) names.push_back(list.substr(start, plus - start));
+    start = plus + 1;
+  }
+  return names;
+}
+
+Verdict CommitTextRecognition(const TextRecognitionChoice& c,
+                              ConversionSettings& s) {
+  if (!c.searchable) {
+    s.ocr_languages.clear();
+    s.ocr_orientation = false;
+    return std::nullopt;
+  }
+  if (c.languages.empty())
+    return Refusal{
+        "Please tick at least one language of the text to make it "
+        "searchable!",
+        "Text Recognition"};
+  auto ticked = [&](const std::string& name) {
+    return std::find(c.languages.begin(), c.languages.end(), name) !=
+           c.languages.end();
+  };
+  std::vector<std::string> order;
+  for (const std::string& name : SplitLanguageList(s.ocr_languages))
+    if (ticked(name) &&
+        std::find(order.begin(), order.end(), name) == order.end())
+      order.push_back(name);
+  for (const std::string& name : c.languages)
+    if (std::find(order.begin(), order.end(), name) == order.end())
+      order.push_back(name);
+  std::string list;
+  for (const std::string& name : order)
+    list += (list.empty() ? "" : "+") + name;
+  s.ocr_languages = list;
+  s.ocr_orientation = c.orientation;
+  return std::nullopt;
+}
+
+TextRecognitionEnabling TextRecognitionEnablingFor(bool available,
+                                                   bool any_language,
+                                                   bool orientation_data,
+                                                   bool searchable_checked) {
+  TextRecognitionEnabling e;
+  e.searchable = available && any_language;
+  e.languages = e.searchable && searchable_checked;
+  e.orientation = e.languages && orientation_data;
+  return e;
 }
 
 void CommitProjectOptions(bool overwrite_checked, bool ask_checked,

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "settings/conversion_settings.h"
 
@@ -88,6 +89,37 @@ struct ViewerChoice {
   int open_mode_index = 0;
 };
 void CommitViewer(const ViewerChoice& c, ConversionSettings& s);
+
+struct TextRecognitionChoice {
+  bool searchable = false;
+  std::vector<std::string> languages;  // ticked, in the list's order
+  bool orientation = false;
+};
+// The languages of a list ("eng+deu"), in its order.
+std::vector<std::string> SplitLanguageList(const std::string& list);
+// Searchable with no language ticked stores nothing. Not searchable stores
+// no languages and no orientation detection. Languages the record already
+// lists keep their places (Tesseract reads the first as the main one); new
+// ticks follow in the list's order.
+Verdict CommitTextRecognition(const TextRecognitionChoice& c,
+                              ConversionSettings& s);
+
+// Which of the Text Recognition page's controls take input.
+struct TextRecognitionEnabling {
+  bool searchable = false;  // the box itself
+  bool languages = false;
+  bool orientation = false;
+  bool operator==(const TextRecognitionEnabling& o) const {
+    return searchable == o.searchable && languages == o.languages &&
+           orientation == o.orientation;
+  }
+};
+// `available`: the build has a recogniser; `any_language`: one is
+// installed; `orientation_data`: osd.traineddata is.
+TextRecognitionEnabling TextRecognitionEnablingFor(bool available,
+                                                   bool any_language,
+                                                   bool orientation_data,
+                                                   bool searchable_checked);
 
 // Neither button checked keeps the policy.
 void CommitProjectOptions(bool overwrite_checked, bool ask_checked,

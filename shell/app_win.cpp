@@ -103,7 +103,7 @@ bool CreatePanel(HWND (*create)(HINSTANCE, HWND), const PanelPlace& place,
 
 }  // namespace
 
-const WindowClassRow kWindowClasses[14] = {
+const WindowClassRow kWindowClasses[15] = {
     {"Tovic", kRedraw | CS_DBLCLKS, DLGWINDOWEXTRA, ColorMainBack,
      MainWindowProc},
     {"Explorer", kRedraw, DLGWINDOWEXTRA, ColorPanel, files::ExplorerProc},
@@ -124,6 +124,8 @@ const WindowClassRow kWindowClasses[14] = {
      dialogs::SecurityPageProc},
     {"VIEWEROPTIONS", kRedraw, DLGWINDOWEXTRA, ColorPanel,
      dialogs::ViewerOptionsPageProc},
+    {"TEXTRECOGNITION", kRedraw, DLGWINDOWEXTRA, ColorPanel,
+     dialogs::TextRecognitionPageProc},
     {"SETUPBASEDLG", kRedraw, DLGWINDOWEXTRA, ColorPanel,
      dialogs::SettingsSheetProc},
 };
@@ -213,9 +215,10 @@ bool StartShell(HINSTANCE instance) {
 
 void DispatchShellMessage(MSG& msg) {
   const WindowHandles& w = Windows();
-  for (HWND dialog : {w.build_panel, w.explorer, w.project_options,
-                      w.page_paper, w.page_document_info, w.page_security,
-                      w.page_viewer_options, w.page_multipage, w.sheet})
+  for (HWND dialog :
+       {w.build_panel, w.explorer, w.project_options, w.page_paper,
+        w.page_document_info, w.page_security, w.page_viewer_options,
+        w.page_multipage, w.page_text_recognition, w.sheet})
     if (dialog && IsDialogMessageA(dialog, &msg)) return;
   TranslateMessage(&msg);
   DispatchMessageA(&msg);

@@ -29,7 +29,7 @@ struct WindowClassRow {
   WNDPROC proc;
 };
 // Registration order.
-extern const WindowClassRow kWindowClasses[14];
+extern const WindowClassRow kWindowClasses[15];
 
 // Registers every class in table order; on a failure tells the user and
 // returns false, leaving the classes before it registered.

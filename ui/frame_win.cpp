@@ -21,7 +21,8 @@ void ForgetWindow(HWND hwnd) {
        {&w.main, &w.explorer, &w.build_panel, &w.splash, &w.tooltip,
         &w.status_bar, &w.popup_file, &w.popup_project, &w.popup_help,
         &w.project_options, &w.sheet, &w.page_paper, &w.page_document_info,
-        &w.page_security, &w.page_viewer_options, &w.page_multipage})
+        &w.page_security, &w.page_viewer_options, &w.page_multipage,
+        &w.page_text_recognition})
     if (*slot == hwnd) *slot = nullptr;
 }
 
@@ -46,7 +47,7 @@ void EnableOthers(BOOL enable) {
   const WindowHandles& w = Windows();
   for (HWND h : {w.main, w.explorer, w.project_options, w.sheet, w.page_paper,
                  w.page_document_info, w.page_security, w.page_viewer_options,
-                 w.page_multipage})
+                 w.page_multipage, w.page_text_recognition})
     if (h) EnableWindow(h, enable);
 }
 }  // namespace

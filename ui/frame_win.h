@@ -29,6 +29,7 @@ struct WindowHandles {
   HWND page_security = nullptr;
   HWND page_viewer_options = nullptr;
   HWND page_multipage = nullptr;
+  HWND page_text_recognition = nullptr;
 };
 WindowHandles& Windows();
 // Clears every entry that names hwnd; called from a window's WM_DESTROY.

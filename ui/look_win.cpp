@@ -219,9 +219,10 @@ void AcquireSkinObjects() {
 
 void ReleaseSkinObjects(HWND closing_window) {
   const WindowHandles& w = Windows();
-  for (HWND user : {w.explorer, w.build_panel, w.project_options, w.sheet,
-                    w.page_paper, w.page_document_info, w.page_security,
-                    w.page_viewer_options, w.page_multipage})
+  for (HWND user :
+       {w.explorer, w.build_panel, w.project_options, w.sheet, w.page_paper,
+        w.page_document_info, w.page_security, w.page_viewer_options,
+        w.page_multipage, w.page_text_recognition})
     if (user && user != closing_window) return;
   g_skin = SkinObjects{};
 }

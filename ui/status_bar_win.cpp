@@ -176,6 +176,10 @@ void StatusShowCurrentFile(const std::string& path) {
   DrawField(kFileField, path, 0);
 }
 
+void StatusShowReadingText(const std::string& path, int page) {
+  StatusShowCurrentFile(ReadingTextStatus(path, page));
+}
+
 void StatusShowConverted(int converted) {
   g_status.count_text = std::to_string(converted);
   DrawField(kCount, g_status.count_text, DT_CENTER);

@@ -26,6 +26,8 @@ void SetConvertedCount(int count);
 // kept for repaints until the run ends.
 void StatusShowBuildStart();
 void StatusShowCurrentFile(const std::string& path);
+// The file field names the page whose text is being read.
+void StatusShowReadingText(const std::string& path, int page);
 void StatusShowConverted(int converted);
 void StatusShowIdle();
 

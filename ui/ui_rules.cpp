@@ -29,6 +29,13 @@ std::string ProgressText(const std::string& label, int percent) {
   return label + ": " + std::to_string(percent) + "%";
 }
 
+std::string ReadingTextStatus(const std::string& path, int page) {
+  const size_t slash = path.find_last_of("\\/");
+  const std::string name =
+      slash == std::string::npos ? path : path.substr(slash + 1);
+  return "Reading text: page " + std::to_string(page) + " of " + name;
+}
+
 std::string WebSiteNote() {
   return std::string("Visit ") + kWebSiteHost + " for more info.";
 }

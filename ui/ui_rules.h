@@ -21,6 +21,11 @@ int ProgressSplit(int left, int right, double fraction);
 // "Total Files: 66%" and the like.
 std::string ProgressText(const std::string& label, int percent);
 
+// The status bar's file field while the text of a page is being read:
+// "Reading text: page 3 of scan.tif". The words come first, so a long
+// name is what the field cuts.
+std::string ReadingTextStatus(const std::string& path, int page);
+
 // Status bar part 0.
 std::string WebSiteNote();
 

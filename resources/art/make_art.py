@@ -277,6 +277,15 @@ def draw_viewer(c, s):
     page(c, s * 0.5, 14 + 16, 14, 30 + 16, 36)
 
 
+def draw_text_recognition(c, s):
+    # A page of text under a reading glass.
+    page(c, s, 4, 3, 22, 29)
+    text_lines(c, s, 7, 17, (10, 14, 18, 22))
+    c.ring(20 * s, 18 * s, 7.5 * s, 2.6 * s, AMBER)
+    c.circle(20 * s, 18 * s, 4.9 * s, (0xD6, 0xE6, 0xEC), a=150)
+    c.line(25 * s, 23.5 * s, 29.5 * s, 28.5 * s, 3.4 * s, AMBER_DARK)
+
+
 def draw_multipage(c, s):
     page(c, s, 12, 2, 28, 24)
     page(c, s, 8, 5, 24, 27)
@@ -374,10 +383,12 @@ def main():
     icon('setup_docinfo', draw_docinfo)
     icon('setup_security', draw_security)
     icon('setup_viewer', draw_viewer)
+    icon('setup_text', draw_text_recognition)
     bitmap('header_paper', draw_paper)
     bitmap('header_docinfo', draw_docinfo)
     bitmap('header_multipage', draw_multipage)
     bitmap('header_security', draw_security)
+    bitmap('header_text', draw_text_recognition)
     splash()
     wizard()
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace qb {
 namespace {
@@ -251,6 +252,107 @@ TEST(SettingRules, FirstCheckedButtonWinsAndNoneKeeps) {
   EXPECT_FALSE(s.ask_when_target_exists) << "none checked keeps";
   CommitProjectOptions(false, true, s);
   EXPECT_TRUE(s.ask_when_target_exists);
+}
+
+TEST(SettingRules, TextRecognitionStoresAConsistentRecordOrNothing) {
+  const Refusal refused{
+      "Please tick at least one language of the text to make it "
+      "searchable!",
+      "Text Recognition"};
+  const struct {
+    const char* name;
+    const char* before;  // the record's languages
+    bool searchable;
+    std::vector<std::string> ticked;
+    bool orientation;
+    bool refused;
+    const char* after;
+    bool orientation_after;
+  } cases[] = {
+      {"off clears languages and orientation",
+       "eng",
+       false,
+       {"eng"},
+       true,
+       false,
+       "",
+       false},
+      {"on without a language is refused",
+       "deu",
+       true,
+       {},
+       true,
+       true,
+       "deu",
+       true},
+      {"one language", "", true, {"eng"}, false, false, "eng", false},
+      {"several in the list's order",
+       "",
+       true,
+       {"deu", "eng", "fra"},
+       true,
+       false,
+       "deu+eng+fra",
+       true},
+      {"the record's order kept, new ticks after",
+       "fra+deu",
+       true,
+       {"deu", "eng", "fra"},
+       false,
+       false,
+       "fra+deu+eng",
+       false},
+      {"untick dropped", "eng+deu", true, {"deu"}, false, false, "deu", false},
+  };
+  for (const auto& c : cases) {
+    ConversionSettings s;
+    s.ocr_languages = c.before;
+    s.ocr_orientation = true;
+    TextRecognitionChoice choice;
+    choice.searchable = c.searchable;
+    choice.languages = c.ticked;
+    choice.orientation = c.orientation;
+    Verdict v = CommitTextRecognition(choice, s);
+    if (c.refused) {
+      ASSERT_TRUE(v) << c.name;
+      EXPECT_EQ(*v, refused) << c.name;
+    } else {
+      EXPECT_FALSE(v) << c.name;
+    }
+    EXPECT_EQ(s.ocr_languages, c.after) << c.name;
+    EXPECT_EQ(s.ocr_orientation, c.orientation_after) << c.name;
+  }
+}
+
+TEST(SettingRules, LanguageListsSplitAtPlusSigns) {
+  const struct {
+    const char* list;
+    std::vector<std::string> names;
+  } cases[] = {{"", {}},
+               {"eng", {"eng"}},
+               {"eng+deu", {"eng", "deu"}},
+               {"+eng++chi_sim+", {"eng", "chi_sim"}}};
+  for (const auto& c : cases)
+    EXPECT_EQ(SplitLanguageList(c.list), c.names) << c.list;
+}
+
+TEST(SettingRules, TextRecognitionControlsNeedARecogniserAndALanguage) {
+  const struct {
+    const char* name;
+    bool available, any_language, osd, checked;
+    TextRecognitionEnabling expected;
+  } cases[] = {
+      {"no recogniser", false, true, true, true, {false, false, false}},
+      {"no language installed", true, false, true, true, {false, false, false}},
+      {"box cleared", true, true, true, false, {true, false, false}},
+      {"box ticked", true, true, true, true, {true, true, true}},
+      {"no orientation data", true, true, false, true, {true, true, false}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TextRecognitionEnablingFor(c.available, c.any_language, c.osd,
+                                         c.checked),
+              c.expected)
+        << c.name;
 }
 
 }  // namespace

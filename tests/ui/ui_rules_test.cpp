@@ -39,6 +39,20 @@ TEST(UiRules, ProgressSplitStaysInsideTheBar) {
   EXPECT_EQ(qb::ui::ProgressText("Total Files", 66), "Total Files: 66%");
 }
 
+TEST(UiRules, ReadingTextNamesThePageAndTheFile) {
+  const struct {
+    const char* path;
+    int page;
+    const char* text;
+  } cases[] = {
+      {"Z:\\scans\\t.tif", 3, "Reading text: page 3 of t.tif"},
+      {"C:/in/a b.png", 1, "Reading text: page 1 of a b.png"},
+      {"bare.jpg", 12, "Reading text: page 12 of bare.jpg"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(qb::ui::ReadingTextStatus(c.path, c.page), c.text) << c.path;
+}
+
 TEST(UiRules, WebSiteNoteNamesOurHost) {
   EXPECT_EQ(qb::ui::WebSiteNote(), "Visit www.quillbay.example for more info.");
 }
