@@ -1,6 +1,7 @@
 #include "pdf/row_filter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +15,17 @@ namespace qb::pdf {
 namespace {
 
 enum Filter : uint8_t { kNone, kSub, kUp, kAverage, kPaeth };
+
+// c log2 c, from a table for the counts rows mostly give.
+inline double CLogC(uint32_t c) {
+  static const std::vector<float> table = [] {
+    std::vector<float> t(4096, 0.0f);
+    for (size_t i = 2; i < t.size(); ++i)
+      t[i] = float(double(i) * std::log2(double(i)));
+    return t;
+  }();
+  return c < table.size() ? table[c] : double(c) * std::log2(double(c));
+}
 
 // How far a filtered byte is from zero, read as signed.
 inline uint32_t Magnitude(uint8_t v) { return v < 128 ? v : 256u - v; }
@@ -112,8 +124,17 @@ PngRowFilter::PngRowFilter(size_t row_bytes, size_t pixel_bytes, int filter)
 void PngRowFilter::Filter(const uint8_t* row, const uint8_t* prior,
                           uint8_t* out) const {
   if (!prior) prior = zeros_.data();
+  if (filter_ >= kFilterNone) return Apply(filter_, row, prior, out);
+  const int best = Choose(row, prior);
+  Apply(best, row, prior, out);
+  if (filter_ == kRowByRowOrNone && best != kFilterNone &&
+      RawNeedsFewerBits(row, out + 1, row_bytes_, pixel_bytes_))
+    Apply(kFilterNone, row, prior, out);
+}
+
+void PngRowFilter::Apply(int best, const uint8_t* row, const uint8_t* prior,
+                         uint8_t* out) const {
   const size_t n = row_bytes_, bpp = std::min(pixel_bytes_, n);
-  const int best = filter_ == kRowByRow ? Choose(row, prior) : filter_;
   out[0] = uint8_t(best);
   uint8_t* dst = out + 1;
   if (best == kNone) {
@@ -258,7 +279,10 @@ int BestRowFilter(const std::vector<uint8_t>& rows, size_t row_bytes,
                           LibdeflateLevel{libdeflate_level})
           .size;
     };
-    const bool unfiltered = best == kFilterNone;
+    const bool unfiltered =
+        best == kFilterNone ||
+        (best == kRowByRowOrNone &&
+         MostlyUnfiltered(best_sample.data(), best_sample.size(), row_bytes));
     std::vector<size_t> trial(std::size(kFilteredLevels.cost), 0);
     trial[0] = size_at(4);
     trial[1] = best_size;
@@ -273,6 +297,35 @@ int BestRowFilter(const std::vector<uint8_t>& rows, size_t row_bytes,
         LevelFromTrial(trial, best_sample.size(), unfiltered, indices);
   }
   return best;
+}
+
+// n log n less the sum of c log c over the counts is the entropy in
+// bits; with n the same, the larger sum needs fewer.
+bool RawNeedsFewerBits(const uint8_t* raw, const uint8_t* filtered, size_t n,
+                       size_t lanes) {
+  constexpr size_t kMaxLanes = 8;  // 16-bit RGBA
+  uint32_t ca[kMaxLanes * 256], cb[kMaxLanes * 256];
+  const size_t end = 256 * (lanes && lanes <= kMaxLanes ? lanes : 1);
+  std::fill(ca, ca + end, 0u);
+  std::fill(cb, cb + end, 0u);
+  for (size_t i = 0, lane = 0; i < n; ++i) {
+    ++ca[lane + raw[i]];
+    ++cb[lane + filtered[i]];
+    lane = lane + 256 == end ? 0 : lane + 256;
+  }
+  double sa = 0, sb = 0;
+  for (size_t v = 0; v < end; ++v) {
+    sa += CLogC(ca[v]);
+    sb += CLogC(cb[v]);
+  }
+  return sa > sb;
+}
+
+bool MostlyUnfiltered(const uint8_t* filtered, size_t size, size_t row_bytes) {
+  size_t rows = 0, none = 0;
+  for (size_t at = 0; at + row_bytes < size; at += row_bytes + 1, ++rows)
+    none += filtered[at] == kFilterNone;
+  return rows != 0 && 2 * none >= rows;
 }
 
 const LevelRule& LevelRuleOf(size_t at_4, size_t raw_size, bool unfiltered,
