@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(_M_X64))
@@ -240,36 +241,59 @@ int BestRowFilter(const std::vector<uint8_t>& rows, size_t row_bytes,
   // A whole page is judged on six bands of four rows: on three of eight,
   // text lines and blank paper fell unevenly and a scanned page took the
   // wrong filter. Bands of a page too large to hold keep three of eight,
-  // their trial coming again later.
-  const size_t kBand = page_level ? 4 : 8;
+  // their trial coming again later. A page whose bands deflate to a tenth
+  // or less (a screen, a drawing) has its two best choices judged again
+  // on bands of sixteen, which cost little there: four rows of windows
+  // and lines told Up from the row-by-row rule wrongly on a page in four.
   const size_t kBands = page_level ? 6 : 3;
-  std::vector<size_t> starts;
-  if (height < (kBands + 1) * kBand)
-    starts.push_back(0);
-  else
-    for (size_t q = 1; q <= kBands; ++q)
-      starts.push_back(height * q / (kBands + 1));
   std::vector<uint8_t> sample, best_sample;
   int best = choices[0];
   size_t best_size = 0;
-  for (int choice : choices) {
-    PngRowFilter filter(row_bytes, pixel_bytes, choice);
-    sample.clear();
-    for (size_t start : starts) {
-      // Each band filtered against the row above it, as on the page.
-      for (size_t y = start; y < std::min(height, start + kBand); ++y) {
-        const size_t at = sample.size();
-        sample.resize(at + row_bytes + 1);
-        const uint8_t* row = &rows[y * row_bytes];
-        filter.Filter(row, y ? row - row_bytes : nullptr, &sample[at]);
+  std::vector<std::pair<size_t, int>> sizes;  // of each choice
+  auto judge = [&](size_t band, const std::vector<int>& of) {
+    std::vector<size_t> starts;
+    if (height < (kBands + 1) * band)
+      starts.push_back(0);
+    else
+      for (size_t q = 1; q <= kBands; ++q)
+        starts.push_back(height * q / (kBands + 1));
+    best = of[0];
+    best_size = 0;
+    sizes.clear();
+    for (int choice : of) {
+      PngRowFilter filter(row_bytes, pixel_bytes, choice);
+      sample.clear();
+      for (size_t start : starts) {
+        // Each band filtered against the row above it, as on the page.
+        for (size_t y = start; y < std::min(height, start + band); ++y) {
+          const size_t at = sample.size();
+          sample.resize(at + row_bytes + 1);
+          const uint8_t* row = &rows[y * row_bytes];
+          filter.Filter(row, y ? row - row_bytes : nullptr, &sample[at]);
+        }
+      }
+      const size_t size =
+          DeflateWhole(sample.data(), sample.size(), level).size;
+      sizes.emplace_back(size, choice);
+      if (best_size == 0 || size < best_size) {
+        best = choice;
+        best_size = size;
+        sample.swap(best_sample);
       }
     }
-    const size_t size = DeflateWhole(sample.data(), sample.size(), level).size;
-    if (best_size == 0 || size < best_size) {
-      best = choice;
-      best_size = size;
-      sample.swap(best_sample);
-    }
+  };
+  judge(page_level ? 4 : 8, choices);
+  if (page_level && choices.size() > 1 &&
+      best_size * kFlatRatio <= best_sample.size()) {
+    // The two that came first, in the order given.
+    std::stable_sort(
+        sizes.begin(), sizes.end(),
+        [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<int> two;
+    for (int choice : choices)
+      if (choice == sizes[0].second || choice == sizes[1].second)
+        two.push_back(choice);
+    judge(16, two);
   }
   if (deeper) {
     // The winning bands at every level the rule may take; 5 is what they
