@@ -249,7 +249,7 @@ int BestRowFilter(const std::vector<uint8_t>& rows, size_t row_bytes,
   std::vector<uint8_t> sample, best_sample;
   int best = choices[0];
   size_t best_size = 0;
-  std::vector<std::pair<size_t, int>> sizes;  // of each choice
+  std::vector<size_t> sizes;  // of each choice
   auto judge = [&](size_t band, const std::vector<int>& of) {
     std::vector<size_t> starts;
     if (height < (kBands + 1) * band)
@@ -274,7 +274,7 @@ int BestRowFilter(const std::vector<uint8_t>& rows, size_t row_bytes,
       }
       const size_t size =
           DeflateWhole(sample.data(), sample.size(), level).size;
-      sizes.emplace_back(size, choice);
+      sizes.push_back(size);
       if (best_size == 0 || size < best_size) {
         best = choice;
         best_size = size;
@@ -285,14 +285,18 @@ int BestRowFilter(const std::vector<uint8_t>& rows, size_t row_bytes,
   judge(page_level ? 4 : 8, choices);
   if (page_level && choices.size() > 1 &&
       best_size * kFlatRatio <= best_sample.size()) {
-    // The two that came first, in the order given.
-    std::stable_sort(
-        sizes.begin(), sizes.end(),
-        [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<int> two;
-    for (int choice : choices)
-      if (choice == sizes[0].second || choice == sizes[1].second)
-        two.push_back(choice);
+    // The two smallest, the earlier of equals first.
+    size_t first = 0, second = 1;
+    if (sizes[1] < sizes[0]) std::swap(first, second);
+    for (size_t i = 2; i < sizes.size(); ++i)
+      if (sizes[i] < sizes[first]) {
+        second = first;
+        first = i;
+      } else if (sizes[i] < sizes[second]) {
+        second = i;
+      }
+    const std::vector<int> two = {choices[std::min(first, second)],
+                                  choices[std::max(first, second)]};
     judge(16, two);
   }
   if (deeper) {
