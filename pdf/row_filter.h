@@ -27,13 +27,15 @@ constexpr int kFilterNone = 0, kFilterSub = 1, kFilterUp = 2;
 void PredictRowsPng(std::vector<uint8_t>& rows, size_t row_bytes,
                     size_t pixel_bytes, int filter = kRowByRow);
 
-// Of `choices` (kRowByRow or filter numbers), the one whose rows deflate
-// smallest at `level`, judged on three bands of eight rows (six of four
-// for a whole page, given `page_level`): the rule above mixes filters
-// from row to row, which on a page with even grain can deflate a tenth
-// larger than Up on every row, scanned paper deflates smaller unfiltered,
-// and palette indices, whose magnitudes mean nothing, want Sub or nothing
-// but on flat drawings. Costs about 2 % of deflating the page per choice.
+// Of `choices` (kRowByRow, kRowByRowOrNone or filter numbers), the one
+// whose rows deflate smallest at `level`, judged on three bands of eight
+// rows (six of four for a whole page, given `page_level`, and the best two
+// again on six of sixteen where they deflate to a tenth): the rule above
+// mixes filters from row to row, which on a page with even grain can
+// deflate a tenth larger than Up on every row, scanned paper deflates
+// smaller unfiltered, and palette indices, whose magnitudes mean nothing,
+// want Sub or nothing but on flat drawings. Costs about 2 % of deflating the
+// page per choice.
 //
 // Given `page_level`, it also takes the libdeflate level the page is to be
 // deflated at: ToLibdeflate(level), except at zlib's 6, where the winning
