@@ -359,13 +359,15 @@ void ImageEncoder::Encode(Stream& s) const {
     // Decided here, on a worker: the dictionary is written after the data.
     // Palette indices: the row-by-row rule suits flat drawings only, so
     // it is tried against no filter and Sub. Grain on paper deflates
-    // smaller unfiltered.
+    // smaller unfiltered, and a scanned page with a picture smaller with
+    // its text rows unfiltered.
     const int filter =
         s.indices
             ? BestRowFilter(s.bytes, s.row_bytes, 1, s.level,
                             {kFilterNone, kFilterSub, kRowByRow}, &level, true)
-            : BestRowFilter(s.bytes, s.row_bytes, s.pixel_bytes, s.level,
-                            {kRowByRow, kFilterUp, kFilterNone}, &level);
+            : BestRowFilter(
+                  s.bytes, s.row_bytes, s.pixel_bytes, s.level,
+                  {kRowByRow, kFilterUp, kFilterNone, kRowByRowOrNone}, &level);
     if (filter != kFilterNone) {
       PredictRowsPng(s.bytes, s.row_bytes, s.pixel_bytes, filter);
       s.dict += s.filter_parms;

@@ -1,7 +1,9 @@
 #include "pdf/row_filter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(_M_X64))
@@ -14,6 +16,17 @@ namespace qb::pdf {
 namespace {
 
 enum Filter : uint8_t { kNone, kSub, kUp, kAverage, kPaeth };
+
+// c log2 c, from a table for the counts rows mostly give.
+inline double CLogC(uint32_t c) {
+  static const std::vector<float> table = [] {
+    std::vector<float> t(4096, 0.0f);
+    for (size_t i = 2; i < t.size(); ++i)
+      t[i] = float(double(i) * std::log2(double(i)));
+    return t;
+  }();
+  return c < table.size() ? table[c] : double(c) * std::log2(double(c));
+}
 
 // How far a filtered byte is from zero, read as signed.
 inline uint32_t Magnitude(uint8_t v) { return v < 128 ? v : 256u - v; }
@@ -112,8 +125,17 @@ PngRowFilter::PngRowFilter(size_t row_bytes, size_t pixel_bytes, int filter)
 void PngRowFilter::Filter(const uint8_t* row, const uint8_t* prior,
                           uint8_t* out) const {
   if (!prior) prior = zeros_.data();
+  if (filter_ >= kFilterNone) return Apply(filter_, row, prior, out);
+  const int best = Choose(row, prior);
+  Apply(best, row, prior, out);
+  if (filter_ == kRowByRowOrNone && best != kFilterNone &&
+      RawNeedsFewerBits(row, out + 1, row_bytes_, pixel_bytes_))
+    Apply(kFilterNone, row, prior, out);
+}
+
+void PngRowFilter::Apply(int best, const uint8_t* row, const uint8_t* prior,
+                         uint8_t* out) const {
   const size_t n = row_bytes_, bpp = std::min(pixel_bytes_, n);
-  const int best = filter_ == kRowByRow ? Choose(row, prior) : filter_;
   out[0] = uint8_t(best);
   uint8_t* dst = out + 1;
   if (best == kNone) {
@@ -219,36 +241,63 @@ int BestRowFilter(const std::vector<uint8_t>& rows, size_t row_bytes,
   // A whole page is judged on six bands of four rows: on three of eight,
   // text lines and blank paper fell unevenly and a scanned page took the
   // wrong filter. Bands of a page too large to hold keep three of eight,
-  // their trial coming again later.
-  const size_t kBand = page_level ? 4 : 8;
+  // their trial coming again later. A page whose bands deflate to a tenth
+  // or less (a screen, a drawing) has its two best choices judged again
+  // on bands of sixteen, which cost little there: four rows of windows
+  // and lines told Up from the row-by-row rule wrongly on a page in four.
   const size_t kBands = page_level ? 6 : 3;
-  std::vector<size_t> starts;
-  if (height < (kBands + 1) * kBand)
-    starts.push_back(0);
-  else
-    for (size_t q = 1; q <= kBands; ++q)
-      starts.push_back(height * q / (kBands + 1));
   std::vector<uint8_t> sample, best_sample;
   int best = choices[0];
   size_t best_size = 0;
-  for (int choice : choices) {
-    PngRowFilter filter(row_bytes, pixel_bytes, choice);
-    sample.clear();
-    for (size_t start : starts) {
-      // Each band filtered against the row above it, as on the page.
-      for (size_t y = start; y < std::min(height, start + kBand); ++y) {
-        const size_t at = sample.size();
-        sample.resize(at + row_bytes + 1);
-        const uint8_t* row = &rows[y * row_bytes];
-        filter.Filter(row, y ? row - row_bytes : nullptr, &sample[at]);
+  std::vector<size_t> sizes;  // of each choice
+  auto judge = [&](size_t band, const std::vector<int>& of) {
+    std::vector<size_t> starts;
+    if (height < (kBands + 1) * band)
+      starts.push_back(0);
+    else
+      for (size_t q = 1; q <= kBands; ++q)
+        starts.push_back(height * q / (kBands + 1));
+    best = of[0];
+    best_size = 0;
+    sizes.clear();
+    for (int choice : of) {
+      PngRowFilter filter(row_bytes, pixel_bytes, choice);
+      sample.clear();
+      for (size_t start : starts) {
+        // Each band filtered against the row above it, as on the page.
+        for (size_t y = start; y < std::min(height, start + band); ++y) {
+          const size_t at = sample.size();
+          sample.resize(at + row_bytes + 1);
+          const uint8_t* row = &rows[y * row_bytes];
+          filter.Filter(row, y ? row - row_bytes : nullptr, &sample[at]);
+        }
+      }
+      const size_t size =
+          DeflateWhole(sample.data(), sample.size(), level).size;
+      sizes.push_back(size);
+      if (best_size == 0 || size < best_size) {
+        best = choice;
+        best_size = size;
+        sample.swap(best_sample);
       }
     }
-    const size_t size = DeflateWhole(sample.data(), sample.size(), level).size;
-    if (best_size == 0 || size < best_size) {
-      best = choice;
-      best_size = size;
-      sample.swap(best_sample);
-    }
+  };
+  judge(page_level ? 4 : 8, choices);
+  if (page_level && choices.size() > 1 &&
+      best_size * kFlatRatio <= best_sample.size()) {
+    // The two smallest, the earlier of equals first.
+    size_t first = 0, second = 1;
+    if (sizes[1] < sizes[0]) std::swap(first, second);
+    for (size_t i = 2; i < sizes.size(); ++i)
+      if (sizes[i] < sizes[first]) {
+        second = first;
+        first = i;
+      } else if (sizes[i] < sizes[second]) {
+        second = i;
+      }
+    const std::vector<int> two = {choices[std::min(first, second)],
+                                  choices[std::max(first, second)]};
+    judge(16, two);
   }
   if (deeper) {
     // The winning bands at every level the rule may take; 5 is what they
@@ -258,7 +307,10 @@ int BestRowFilter(const std::vector<uint8_t>& rows, size_t row_bytes,
                           LibdeflateLevel{libdeflate_level})
           .size;
     };
-    const bool unfiltered = best == kFilterNone;
+    const bool unfiltered =
+        best == kFilterNone ||
+        (best == kRowByRowOrNone &&
+         MostlyUnfiltered(best_sample.data(), best_sample.size(), row_bytes));
     std::vector<size_t> trial(std::size(kFilteredLevels.cost), 0);
     trial[0] = size_at(4);
     trial[1] = best_size;
@@ -273,6 +325,35 @@ int BestRowFilter(const std::vector<uint8_t>& rows, size_t row_bytes,
         LevelFromTrial(trial, best_sample.size(), unfiltered, indices);
   }
   return best;
+}
+
+// n log n less the sum of c log c over the counts is the entropy in
+// bits; with n the same, the larger sum needs fewer.
+bool RawNeedsFewerBits(const uint8_t* raw, const uint8_t* filtered, size_t n,
+                       size_t lanes) {
+  constexpr size_t kMaxLanes = 8;  // 16-bit RGBA
+  uint32_t ca[kMaxLanes * 256], cb[kMaxLanes * 256];
+  const size_t end = 256 * (lanes && lanes <= kMaxLanes ? lanes : 1);
+  std::fill(ca, ca + end, 0u);
+  std::fill(cb, cb + end, 0u);
+  for (size_t i = 0, lane = 0; i < n; ++i) {
+    ++ca[lane + raw[i]];
+    ++cb[lane + filtered[i]];
+    lane = lane + 256 == end ? 0 : lane + 256;
+  }
+  double sa = 0, sb = 0;
+  for (size_t v = 0; v < end; ++v) {
+    sa += CLogC(ca[v]);
+    sb += CLogC(cb[v]);
+  }
+  return sa > sb;
+}
+
+bool MostlyUnfiltered(const uint8_t* filtered, size_t size, size_t row_bytes) {
+  size_t rows = 0, none = 0;
+  for (size_t at = 0; at + row_bytes < size; at += row_bytes + 1, ++rows)
+    none += filtered[at] == kFilterNone;
+  return rows != 0 && 2 * none >= rows;
 }
 
 const LevelRule& LevelRuleOf(size_t at_4, size_t raw_size, bool unfiltered,

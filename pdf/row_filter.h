@@ -18,17 +18,24 @@ namespace qb::pdf {
 // back (at least 1). Rows grow by a byte, in place: `rows` gains one byte
 // per row.
 constexpr int kRowByRow = -1;
+// kRowByRow's pick or no filter, for each row the one whose bytes, counted
+// as they fall, need the fewer bits (order-0 entropy): on scanned paper
+// the text rows' grain deflates smaller unfiltered, a picture's rows
+// filtered, and the least magnitude always takes a filter.
+constexpr int kRowByRowOrNone = -2;
 constexpr int kFilterNone = 0, kFilterSub = 1, kFilterUp = 2;
 void PredictRowsPng(std::vector<uint8_t>& rows, size_t row_bytes,
                     size_t pixel_bytes, int filter = kRowByRow);
 
-// Of `choices` (kRowByRow or filter numbers), the one whose rows deflate
-// smallest at `level`, judged on three bands of eight rows (six of four
-// for a whole page, given `page_level`): the rule above mixes filters
-// from row to row, which on a page with even grain can deflate a tenth
-// larger than Up on every row, scanned paper deflates smaller unfiltered,
-// and palette indices, whose magnitudes mean nothing, want Sub or nothing
-// but on flat drawings. Costs about 2 % of deflating the page per choice.
+// Of `choices` (kRowByRow, kRowByRowOrNone or filter numbers), the one
+// whose rows deflate smallest at `level`, judged on three bands of eight
+// rows (six of four for a whole page, given `page_level`, and the best two
+// again on six of sixteen where they deflate to a tenth): the rule above
+// mixes filters from row to row, which on a page with even grain can
+// deflate a tenth larger than Up on every row, scanned paper deflates
+// smaller unfiltered, and palette indices, whose magnitudes mean nothing,
+// want Sub or nothing but on flat drawings. Costs about 2 % of deflating the
+// page per choice.
 //
 // Given `page_level`, it also takes the libdeflate level the page is to be
 // deflated at: ToLibdeflate(level), except at zlib's 6, where the winning
@@ -80,6 +87,17 @@ constexpr size_t kFlatRatio = 10;
 LibdeflateLevel LevelFromTrial(const std::vector<size_t>& trial,
                                size_t raw_size = 0, bool unfiltered = false,
                                bool indices = false);
+// Whether `raw` needs fewer bits than `filtered` (both `n` bytes) coded
+// a byte at a time by their own counts (order-0 entropy), each of the
+// `lanes` bytes of a pixel counted apart (up to 8; 1 beyond): a tinted
+// page's channels sit at levels of their own, and deflate finds the
+// pixels that repeat. Ties keep the filter.
+bool RawNeedsFewerBits(const uint8_t* raw, const uint8_t* filtered, size_t n,
+                       size_t lanes);
+// Filtered rows (a filter byte before each row's `row_bytes`) of which
+// half or more go without a filter: rows the row-by-row-or-none rule left
+// as they are take the level rule of unfiltered rows.
+bool MostlyUnfiltered(const uint8_t* filtered, size_t size, size_t row_bytes);
 // Which rule applies.
 const LevelRule& LevelRuleOf(size_t at_4, size_t raw_size, bool unfiltered,
                              bool indices = false);
@@ -94,6 +112,8 @@ class PngRowFilter {
 
  private:
   int Choose(const uint8_t* row, const uint8_t* prior) const;
+  void Apply(int filter, const uint8_t* row, const uint8_t* prior,
+             uint8_t* out) const;
 
   size_t row_bytes_;
   size_t pixel_bytes_;

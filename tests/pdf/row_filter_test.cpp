@@ -152,6 +152,42 @@ TEST_P(RowFilters, UndoToTheRowsWithTheCheapestFilter) {
 INSTANTIATE_TEST_SUITE_P(Pages, RowFilters, testing::ValuesIn(Cases()),
                          [](const auto& info) { return info.param.name; });
 
+TEST_P(RowFilters, RowByRowOrNoneUndoesToTheRows) {
+  const Case& c = GetParam();
+  const std::vector<uint8_t> px = Pixels(c);
+  std::vector<uint8_t> filtered = px;
+  PredictRowsPng(filtered, c.row_bytes, c.bpp, kRowByRowOrNone);
+  ASSERT_EQ(filtered.size(), c.rows * (c.row_bytes + 1));
+  EXPECT_EQ(Unfilter(filtered, c.row_bytes, c.bpp), px);
+  // Each row takes the least-magnitude filter or none.
+  for (size_t y = 0; y < c.rows; ++y) {
+    const uint8_t* row = &px[y * c.row_bytes];
+    const int type = filtered[y * (c.row_bytes + 1)];
+    if (type != kFilterNone) {
+      EXPECT_EQ(type, Cheapest(row, y ? row - c.row_bytes : nullptr,
+                               c.row_bytes, std::min(c.bpp, c.row_bytes)))
+          << "row " << y;
+    }
+  }
+}
+
+TEST(RowFilters, PaperRowsGoUnfilteredAPicturesFiltered) {
+  // Light grain around one tone for four rows, then a smooth ramp across:
+  // the least magnitude filters every row, grain's raw bytes count fewer.
+  const size_t w = 300;
+  std::vector<uint8_t> px(w * 8);
+  for (size_t y = 0; y < 8; ++y)
+    for (size_t x = 0; x < w; ++x)
+      px[y * w + x] = uint8_t(y < 4 ? 236 + Noise(x, y) % 7 : x / 2 + y);
+  std::vector<uint8_t> mixed = px, every = px;
+  PredictRowsPng(mixed, w, 1, kRowByRowOrNone);
+  PredictRowsPng(every, w, 1, kRowByRow);
+  for (size_t y = 0; y < 8; ++y) {
+    EXPECT_NE(every[y * (w + 1)], kFilterNone) << "row " << y;
+    EXPECT_EQ(mixed[y * (w + 1)] == kFilterNone, y < 4) << "row " << y;
+  }
+}
+
 TEST(RowFilters, EveryFilterIsPickedSomewhere) {
   std::vector<int> seen(5, 0);
   for (const Case& c : Cases()) {
@@ -206,6 +242,101 @@ TEST(RowFilters, TheTrialKeepsWhatDeflatesSmallest) {
       drawing[y * w + x] = uint8_t(Noise(x, 0) + y);
   const std::vector<int> palette = {kFilterNone, kFilterSub, kRowByRow};
   EXPECT_EQ(BestRowFilter(drawing, w, 1, 6, palette), kRowByRow);
+}
+
+// Order-0 entropy of a row against its filtered bytes, each of a pixel's
+// bytes counted apart. Grain of seven values: 7 log2 7 a byte unfiltered;
+// its differences spread over thirteen, which cost more.
+struct BitsCase {
+  std::string name;
+  std::vector<uint8_t> raw, filtered;
+  size_t lanes;
+  bool raw_fewer;
+};
+
+class FewerBits : public testing::TestWithParam<BitsCase> {};
+
+TEST_P(FewerBits, RawOnlyWhereItCountsFewer) {
+  const BitsCase& c = GetParam();
+  ASSERT_EQ(c.raw.size(), c.filtered.size());
+  EXPECT_EQ(
+      RawNeedsFewerBits(c.raw.data(), c.filtered.data(), c.raw.size(), c.lanes),
+      c.raw_fewer);
+}
+
+std::vector<uint8_t> Repeat(std::vector<uint8_t> unit, size_t times) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i < times; ++i)
+    out.insert(out.end(), unit.begin(), unit.end());
+  return out;
+}
+
+// `n` bytes of `a`, then `m` of `b`.
+std::vector<uint8_t> Counts(uint8_t a, size_t n, uint8_t b, size_t m) {
+  std::vector<uint8_t> out(n, a);
+  out.insert(out.end(), m, b);
+  return out;
+}
+
+// 20 pixels, two shades of one tint.
+std::vector<uint8_t> Tint() {
+  return Repeat({240, 230, 200, 241, 231, 201}, 10);
+}
+
+// Each pixel's three bytes alike: seven zeros, seven ones, six 255s.
+std::vector<uint8_t> TintDifferences() {
+  std::vector<uint8_t> out;
+  for (int i = 0; i < 20; ++i) {
+    const uint8_t d = i < 7 ? 0 : i < 14 ? 1 : 255;
+    out.insert(out.end(), {d, d, d});
+  }
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FewerBits,
+    testing::ValuesIn(std::vector<BitsCase>{
+        // Two values against three, either way round.
+        {"RawTwoValues", Repeat({7, 9}, 30), Repeat({0, 1, 255}, 20), 1, true},
+        {"FilteredTwoValues", Repeat({7, 9, 11}, 20), Repeat({0, 2}, 30), 1,
+         false},
+        // The same counts: ties keep the filter.
+        {"Tie", Repeat({7, 9}, 30), Repeat({0, 2}, 30), 1, false},
+        // One count moved either side of the tie.
+        {"RawOneCountSteadier", Counts(7, 31, 9, 29), Counts(0, 30, 2, 30), 1,
+         true},
+        {"FilteredOneCountSteadier", Counts(7, 30, 9, 30), Counts(0, 31, 2, 29),
+         1, false},
+        // Tinted paper, each channel at its own level and one grain for
+        // all three: counted apart, the channels hold two values each
+        // where their differences hold three; counted together, six
+        // against three.
+        {"TintCountedApart", Tint(), TintDifferences(), 3, true},
+        {"TintCountedTogether", Tint(), TintDifferences(), 1, false},
+    }),
+    [](const auto& info) { return info.param.name; });
+
+TEST(PageLevels, HalfTheRowsUnfilteredTakeTheUnfilteredRule) {
+  // Rows of two bytes after their filter byte.
+  auto rows = [](std::vector<uint8_t> types) {
+    std::vector<uint8_t> out;
+    for (uint8_t t : types) out.insert(out.end(), {t, 9, 9});
+    return out;
+  };
+  const struct {
+    const char* name;
+    std::vector<uint8_t> rows;
+    bool mostly;
+  } cases[] = {
+      {"AllNone", rows({0, 0, 0}), true},
+      {"Half", rows({0, 1, 0, 4}), true},
+      {"JustUnderHalf", rows({0, 1, 2, 0, 4}), false},
+      {"AllFiltered", rows({1, 2, 3, 4}), false},
+      {"NoRows", {}, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MostlyUnfiltered(c.rows.data(), c.rows.size(), 2), c.mostly)
+        << c.name;
 }
 
 struct LevelCase {
