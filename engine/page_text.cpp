@@ -11,6 +11,7 @@
 
 #include "engine/naming.h"
 #include "ocr/recognizer.h"
+#include "platform/interrupt.h"
 #include "platform/process.h"
 
 namespace qb {
@@ -109,7 +110,7 @@ class ReaderPool {
       // machine would otherwise hold a Tesseract instance per core of it.
       const unsigned cores = UsableCores();
       for (unsigned i = 0; i < std::min(cores, 16u); ++i)
-        threads_.emplace_back([this] { Run(); });
+        threads_.push_back(StartWorkerThread([this] { Run(); }));
     }
     room_.wait(lock, [&] { return queue_.size() < threads_.size(); });
     queue_.push_back(std::move(job));

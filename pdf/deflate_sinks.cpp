@@ -9,6 +9,7 @@
 
 #include "pdf/base/error.h"
 #include "pdf/deflate.h"
+#include "platform/interrupt.h"
 
 namespace qb::pdf {
 
@@ -79,7 +80,7 @@ BandDeflateSink::BandDeflateSink(Sink& next, int level)
     for (unsigned i = count; i > 0; --i) {
       std::function<void()> work = [this] { Work(); };
       workers_.push_back(start ? start(std::move(work))
-                               : std::thread(std::move(work)));
+                               : StartWorkerThread(std::move(work)));
     }
   } catch (const std::system_error& e) {
     StopWorkers();

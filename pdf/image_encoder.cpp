@@ -9,6 +9,7 @@
 #include "pdf/deflate.h"
 #include "pdf/image_writer.h"
 #include "pdf/row_filter.h"
+#include "platform/interrupt.h"
 #include "platform/process.h"
 
 namespace qb::pdf {
@@ -167,7 +168,7 @@ void ImageEncoder::Queue(Job job) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (workers_.empty()) {
     for (size_t i = WorkerCount(); i > 0; --i)
-      workers_.emplace_back([this] { Work(); });
+      workers_.push_back(StartWorkerThread([this] { Work(); }));
   }
   for (auto& stream : job.streams) queue_.push_back(stream.get());
   jobs_.push_back(std::move(job));

@@ -23,4 +23,9 @@ void RemoveOutputsWhenInterrupted() {
   SetConsoleCtrlHandler(OnControlEvent, TRUE);
 }
 
+// Console events come on a thread of their own; workers need nothing.
+std::thread StartWorkerThread(std::function<void()> work) {
+  return std::thread(std::move(work));
+}
+
 }  // namespace qb
