@@ -226,21 +226,27 @@ struct TiffMaking {
   bool grain_per_channel = false;
 };
 
+// The tags every generated page of a multi-page TIFF starts with.
+void SetPageTags(TIFF* t, int w, int h, int page, int pages, int compression,
+                 float dpi) {
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+  TIFFSetField(t, TIFFTAG_PAGENUMBER, page, pages);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
+  TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  TIFFSetField(t, TIFFTAG_XRESOLUTION, dpi);
+  TIFFSetField(t, TIFFTAG_YRESOLUTION, dpi);
+}
+
 bool WriteTiff(const std::string& path, int w, int h, int pages,
                int compression, bool bilevel, uint64_t seed,
                const TiffMaking& making = {}) {
   TIFF* t = TIFFOpen(path.c_str(), "w");
   if (!t) return false;
   for (int p = 0; p < pages; ++p) {
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
-    TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-    TIFFSetField(t, TIFFTAG_PAGENUMBER, p, pages);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
-    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFSetField(t, TIFFTAG_XRESOLUTION, bilevel ? 300.0f : 150.0f);
-    TIFFSetField(t, TIFFTAG_YRESOLUTION, bilevel ? 300.0f : 150.0f);
+    SetPageTags(t, w, h, p, pages, compression, bilevel ? 300.0f : 150.0f);
     if (bilevel) {
       TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
       TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
@@ -783,15 +789,7 @@ bool WriteKindTiff(const std::string& path, Kind kind, int w, int h, int pages,
   const auto cube = CubePalette();
   for (int p = 0; p < pages && ok; ++p) {
     const uint64_t page_seed = seed * 1000 + uint64_t(p);
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
-    TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-    TIFFSetField(t, TIFFTAG_PAGENUMBER, p, pages);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFSetField(t, TIFFTAG_XRESOLUTION, 200.0f);
-    TIFFSetField(t, TIFFTAG_YRESOLUTION, 200.0f);
+    SetPageTags(t, w, h, p, pages, COMPRESSION_LZW, 200.0f);
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 16);
     std::vector<uint8_t> px;

@@ -1,11 +1,11 @@
 #include "pdf/image/grey_copy.h"
 
-#include <jpeglib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+
+#include "pdf/image/jpeg_errors.h"
 
 namespace qb::pdf {
 namespace {
@@ -228,25 +228,12 @@ void GreyReducer::EmitRow() {
 
 namespace {
 
-struct JpegError {
-  jpeg_error_mgr base;
-  std::jmp_buf jump;
-};
-
-void JumpOut(j_common_ptr info) {
-  std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
-}
-
-void Quiet(j_common_ptr, int) {}
-
 // No C++ object with a destructor lives between setjmp and a longjmp.
 bool DecodeRows(const std::vector<uint8_t>& jpeg, GreyReducer& reducer,
                 uint8_t* row, size_t row_size, const LoadedImage& image) {
   jpeg_decompress_struct info;
-  JpegError err;
-  info.err = jpeg_std_error(&err.base);
-  err.base.error_exit = JumpOut;
-  err.base.emit_message = Quiet;
+  JpegErrors err;
+  err.Attach(reinterpret_cast<j_common_ptr>(&info));
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&info);
     return false;

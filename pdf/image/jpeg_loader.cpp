@@ -12,6 +12,7 @@
 
 #include "pdf/image/color_profile.h"
 #include "pdf/image/image.h"
+#include "pdf/image/jpeg_errors.h"
 #include "pdf/image/loader_util.h"
 #include "pdf/image/orientation.h"
 #include "pdf/image/page_buffers.h"
@@ -237,20 +238,10 @@ bool IsDctFrame(int m) {
   return (m >= 0xC0 && m <= 0xC2) || m == 0xC9 || m == 0xCA;
 }
 
-struct JpegError {
-  jpeg_error_mgr mgr;
-  std::jmp_buf jump;
-};
-
-void ErrorExit(j_common_ptr cinfo) {
-  std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
-}
-void NoMessage(j_common_ptr) {}
-
 // The Guarded* functions hold setjmp: their frames (and every frame libjpeg
 // may longjmp across) keep only trivially destructible locals.
 bool GuardedStart(jpeg_decompress_struct* cinfo, FILE* f) {
-  if (setjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump)) return false;
+  if (setjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump)) return false;
   jpeg_stdio_src(cinfo, f);
   if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) return false;
   // Colour as stored (YCbCr to RGB, YCCK to CMYK), as DCTDecode gives it.
@@ -262,7 +253,7 @@ bool GuardedStart(jpeg_decompress_struct* cinfo, FILE* f) {
 
 bool GuardedRows(jpeg_decompress_struct* cinfo, uint8_t* out,
                  size_t row_bytes) {
-  if (setjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump)) return false;
+  if (setjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump)) return false;
   while (cinfo->output_scanline < cinfo->output_height) {
     JSAMPROW row = out + size_t(cinfo->output_scanline) * row_bytes;
     jpeg_read_scanlines(cinfo, &row, 1);
@@ -279,10 +270,8 @@ bool DecodeSamples(FILE* f, const LoadOptions& opt, int width, int height,
       !SeekTo(f, 0))
     return false;
   jpeg_decompress_struct cinfo;
-  JpegError error;
-  cinfo.err = jpeg_std_error(&error.mgr);
-  error.mgr.error_exit = ErrorExit;
-  error.mgr.output_message = NoMessage;
+  JpegErrors error;
+  error.Attach(reinterpret_cast<j_common_ptr>(&cinfo));
   jpeg_create_decompress(&cinfo);
   struct Destroyer {
     jpeg_decompress_struct* cinfo;
