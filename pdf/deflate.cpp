@@ -64,6 +64,32 @@ CompressorPool& Pool() {
   return pool;
 }
 
+// zlib's largest literal buffer: on filtered grain each block's codes fit
+// the bytes a little better over 32K symbols than over 16K.
+constexpr int kLiteralsMemLevel = 9;
+
+Deflated DeflateLiterals(const uint8_t* data, size_t size) {
+  z_stream z{};
+  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, kLiteralsMemLevel,
+                   Z_HUFFMAN_ONLY) != Z_OK)
+    throw std::bad_alloc();
+  struct Ender {
+    z_stream* z;
+    ~Ender() { deflateEnd(z); }
+  } ender{&z};
+  const size_t bound = deflateBound(&z, uLong(size));
+  Deflated out;
+  out.bytes.reset(new uint8_t[bound]);
+  z.next_in = const_cast<uint8_t*>(data);
+  z.avail_in = uInt(size);
+  z.next_out = out.bytes.get();
+  z.avail_out = uInt(bound);
+  // The bound guarantees room for the whole stream in one call.
+  if (deflate(&z, Z_FINISH) != Z_STREAM_END) throw std::bad_alloc();
+  out.size = size_t(z.total_out);
+  return out;
+}
+
 }  // namespace
 
 LibdeflateLevel ToLibdeflate(int level) { return {Libdeflate(level)}; }
@@ -74,6 +100,12 @@ Deflated DeflateWhole(const uint8_t* data, size_t size, int level) {
 
 Deflated DeflateWhole(const uint8_t* data, size_t size,
                       LibdeflateLevel libdeflate_level) {
+  // zlib counts in 32 bits (uLong is 32 bits on Windows); held pages stay
+  // far below, and anything larger keeps libdeflate.
+  constexpr size_t kMaxLiterals = size_t(1) << 31;
+  if (libdeflate_level.literals_only && size < kMaxLiterals)
+    return DeflateLiterals(data, size);
+  if (libdeflate_level.literals_only) libdeflate_level = {4};
   const int level = libdeflate_level.value;
   Compressor compressor = Pool().Take(level);
   libdeflate_compressor* c = compressor.get();

@@ -19,9 +19,14 @@ struct Deflated {
 
 // `level` is 0 to 9 on zlib's scale; 6 is deflated at libdeflate's 5.
 // A LibdeflateLevel is on libdeflate's own scale (0 to 12), for pages
-// whose level the row filter trial chose.
+// whose level the row filter trial chose. `literals_only` deflates every
+// byte as a literal instead (zlib's Huffman-only strategy, `value` unused):
+// on a photograph's filtered grain the short matches libdeflate takes cost
+// more bits than the bytes they stand for, and coding the bytes alone is
+// both smaller and faster.
 struct LibdeflateLevel {
   int value;
+  bool literals_only = false;
 };
 LibdeflateLevel ToLibdeflate(int level);
 

@@ -323,6 +323,18 @@ int BestRowFilter(const std::vector<uint8_t>& rows, size_t row_bytes,
       if (rule.cost[i] <= rule.budget) trial[i] = size_at(4 + int(i));
     *page_level =
         LevelFromTrial(trial, best_sample.size(), unfiltered, indices);
+    // Literals cost less time than any level, so they need only be
+    // smaller. Flat bands, all long matches, never are. Judging every
+    // choice by its literals instead took filters that lost to another's
+    // deeper level on scanned paper.
+    if (&rule != &kFlatLevels) {
+      const size_t literals =
+          DeflateWhole(best_sample.data(), best_sample.size(),
+                       LibdeflateLevel{4, true})
+              .size;
+      if (literals < trial[size_t(page_level->value - 4)])
+        page_level->literals_only = true;
+    }
   }
   return best;
 }

@@ -40,7 +40,8 @@ void PredictRowsPng(std::vector<uint8_t>& rows, size_t row_bytes,
 // Given `page_level`, it also takes the libdeflate level the page is to be
 // deflated at: ToLibdeflate(level), except at zlib's 6, where the winning
 // bands are deflated again at 4 and at each deeper level their rule may
-// take, and LevelFromTrial decides.
+// take, and LevelFromTrial decides; then, but on flat bands, as literals
+// alone, taken where smaller than at the level decided.
 //
 // `indices`: the rows are palette indices, which the other converters
 // deflate as they are; being a third of an RGB page's bytes, they take

@@ -80,10 +80,12 @@ TEST(BandDeflate, WholeStreamsAtEveryChosenLevelInflateExactly) {
   // zlib's uncompress checks the Adler-32 at the end.
   for (const std::string kind : {"noise", "zeros", "text", "smooth"}) {
     const std::vector<uint8_t> in = Content(kind, 300000, 7);
-    for (int level = 0; level <= 12; ++level) {
+    // -1: literals only.
+    for (int level = -1; level <= 12; ++level) {
       SCOPED_TRACE(kind + " at libdeflate's " + std::to_string(level));
-      const Deflated out =
-          DeflateWhole(in.data(), in.size(), LibdeflateLevel{level});
+      const Deflated out = DeflateWhole(
+          in.data(), in.size(),
+          level < 0 ? LibdeflateLevel{4, true} : LibdeflateLevel{level});
       std::vector<uint8_t> back(in.size() + 1);
       uLongf size = uLongf(back.size());
       ASSERT_EQ(

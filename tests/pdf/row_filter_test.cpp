@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "pdf/deflate.h"
 #include "pdf/row_filter.h"
@@ -469,6 +472,76 @@ TEST(PageLevels, TheTrialChoosesAtZlibsSixOnly) {
   LibdeflateLevel level{-1};
   EXPECT_EQ(BestRowFilter(blocks, w * 3, 3, 6, {kFilterUp}, &level), kFilterUp);
   EXPECT_GT(level.value, 4);
+}
+
+TEST(PageLevels, BlurredGrainGoesAsLiteralsOnlyAtZlibsSix) {
+  // A photograph's grain under a box blur: its filtered bytes sit close
+  // to zero without repeating, and libdeflate's short matches there cost
+  // more than the bytes. Flat blocks deflate far smaller with matches.
+  const size_t w = 600, h = 80;
+  std::vector<int> field(w * h * 3);
+  std::mt19937 grain(7);
+  for (size_t y = 0; y < h; ++y)
+    for (size_t x = 0; x < w; ++x)
+      for (size_t c = 0; c < 3; ++c)
+        field[(y * w + x) * 3 + c] =
+            int(120 + 60 * std::sin(double(x) / 53 + double(c)) +
+                42 * std::cos(double(y) / 31 + double(x) / 97)) +
+            int(grain() % 25) - 12;
+  // Five wide, along rows and then down columns.
+  auto box = [&](size_t step, size_t count, size_t length, size_t stride) {
+    std::vector<int> line(length);
+    for (size_t i = 0; i < count; ++i) {
+      int* at = &field[(i / 3) * stride + i % 3];
+      for (size_t j = 0; j < length; ++j) line[j] = at[j * step];
+      for (size_t j = 0; j < length; ++j) {
+        int sum = 0;
+        for (size_t k = j + length - 2; k <= j + length + 2; ++k)
+          sum += line[std::clamp(k, length, 2 * length - 1) - length];
+        at[j * step] = sum / 5;
+      }
+    }
+  };
+  box(3, h * 3, w, w * 3);
+  box(w * 3, w * 3, h, 3);
+  std::vector<uint8_t> blurred(field.size()), blocks(field.size());
+  for (size_t i = 0; i < field.size(); ++i) {
+    blurred[i] = uint8_t(std::clamp(field[i], 0, 255));
+    const size_t x = i / 3 % w, y = i / 3 / w;
+    blocks[i] = uint8_t((x / 17) * 9 + (y / 5) * 13 + i % 3 * 40);
+  }
+  const std::vector<int> tones = {kRowByRow, kFilterUp, kFilterNone,
+                                  kRowByRowOrNone};
+  struct {
+    const char* name;
+    const std::vector<uint8_t>* rows;
+    int level;
+    bool literals;
+  } cases[] = {
+      {"blurred", &blurred, 6, true},
+      {"blurred at 9", &blurred, 9, false},
+      {"blocks", &blocks, 6, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LibdeflateLevel level{-1};
+    std::vector<uint8_t> rows = *c.rows;
+    const int filter = BestRowFilter(rows, w * 3, 3, c.level, tones, &level);
+    EXPECT_EQ(level.literals_only, c.literals);
+    if (!c.literals) continue;
+    // The whole page bears the trial out, and comes back exactly.
+    PredictRowsPng(rows, w * 3, 3, filter);
+    const Deflated literals = DeflateWhole(rows.data(), rows.size(), level);
+    const Deflated matched =
+        DeflateWhole(rows.data(), rows.size(), LibdeflateLevel{level.value});
+    EXPECT_LT(literals.size, matched.size);
+    std::vector<uint8_t> back(rows.size());
+    uLongf size = uLongf(back.size());
+    ASSERT_EQ(uncompress(back.data(), &size, literals.bytes.get(),
+                         uLong(literals.size)),
+              Z_OK);
+    EXPECT_EQ(Unfilter(back, w * 3, 3), *c.rows);
+  }
 }
 
 }  // namespace
