@@ -8,6 +8,7 @@
 #include "pdf/crypto/cipher.h"
 #include "pdf/deflate.h"
 #include "pdf/image_writer.h"
+#include "pdf/palette.h"
 #include "pdf/row_filter.h"
 #include "platform/interrupt.h"
 #include "platform/process.h"
@@ -99,6 +100,7 @@ void ImageEncoder::Submit(int object, LoadedImage& image, int level,
     s->bytes = std::move(image.soft_mask);
     job.streams.push_back(std::move(s));
   }
+  if (level > 0) ReduceToPalette(image);
   auto s = std::make_unique<Stream>();
   s->object = object;
   s->dict =
