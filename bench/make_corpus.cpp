@@ -747,13 +747,22 @@ std::vector<uint8_t> ToPalette(const Canvas& c, bool dither) {
   return out;
 }
 
-enum class Kind { photo, blurred, grey_doc, colour_doc, screen, palette };
+enum class Kind {
+  photo,
+  blurred,
+  grey_doc,
+  colour_doc,
+  screen,
+  palette,
+  photo16
+};
 constexpr struct {
   Kind kind;
   const char* name;
 } kKinds[] = {{Kind::photo, "photo"},       {Kind::blurred, "blurred"},
               {Kind::grey_doc, "grey-doc"}, {Kind::colour_doc, "colour-doc"},
-              {Kind::screen, "screen"},     {Kind::palette, "palette"}};
+              {Kind::screen, "screen"},     {Kind::palette, "palette"},
+              {Kind::photo16, "photo16"}};
 
 Canvas PageOf(Kind kind, int w, int h, uint64_t seed) {
   switch (kind) {
@@ -771,6 +780,21 @@ Canvas PageOf(Kind kind, int w, int h, uint64_t seed) {
     default:
       return Screen(w, h, seed);
   }
+}
+
+// A 16-bit photograph in the machine's order, as libtiff takes samples:
+// the scene without grain, its sensor's noise spread over the low byte as
+// well (about 6 steps of 8 bits).
+std::vector<uint8_t> Photo16(int w, int h, uint64_t seed) {
+  const Canvas c = Scene(w, h, seed, 0);
+  Rng rng{seed * 0x9E3779B97F4A7C15ull + 5};
+  std::vector<uint8_t> out(c.px.size() * 2);
+  for (size_t i = 0; i < c.px.size(); ++i) {
+    const int noise = int(rng.Next() % (12 * 257 + 1)) - 6 * 257;
+    const uint16_t v = uint16_t(std::clamp(c.px[i] * 257 + noise, 0, 65535));
+    std::memcpy(&out[2 * i], &v, 2);
+  }
+  return out;
 }
 
 // The palette kind: half the pages screens, half dithered photographs.
@@ -793,8 +817,14 @@ bool WriteKindTiff(const std::string& path, Kind kind, int w, int h, int pages,
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 16);
     std::vector<uint8_t> px;
-    int channels = 3;
-    if (kind == Kind::palette) {
+    int channels = 3, bits = 8;
+    if (kind == Kind::photo16) {
+      px = Photo16(w, h, page_seed);
+      bits = 16;
+      TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+      TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+      TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    } else if (kind == Kind::palette) {
       PalettePage(p, page_seed, w, h, &px);
       channels = 1;
       std::vector<uint16_t> map[3];
@@ -814,8 +844,8 @@ bool WriteKindTiff(const std::string& path, Kind kind, int w, int h, int pages,
     }
     TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, channels);
     for (int y = 0; y < h && ok; ++y)
-      ok = TIFFWriteScanline(t, &px[size_t(y) * w * channels], uint32_t(y),
-                             0) >= 0;
+      ok = TIFFWriteScanline(t, &px[size_t(y) * w * channels * (bits / 8)],
+                             uint32_t(y), 0) >= 0;
     ok = ok && TIFFWriteDirectory(t);
   }
   TIFFClose(t);
