@@ -26,7 +26,6 @@ class ColourTable {
     slots_[at] = colour + 1;
     return int(at);
   }
-  size_t Count() const { return count_; }
   uint32_t At(size_t slot) const { return slots_[slot]; }
   static constexpr size_t kSlots = 2 * kMost;
 

@@ -9,8 +9,8 @@ namespace qb::pdf {
 
 // Turns a held 8-bit RGB page of at most 256 colours into palette indices
 // (the palette sorted by colour, its base the page's space and profile);
-// the pixels shown stay exactly the same. Screens and drawings deflate to
-// about half as indices. False, leaving the page as it was, on more
+// the pixels shown stay exactly the same. Screens and drawings deflate
+// about a third smaller as indices. False, leaving the page as it was, on more
 // colours, on pages of fewer than kMinPalettePixels, or where the samples
 // mean more than colours (a /Decode array, a colour key mask). Stops at
 // the 257th colour, which on a photograph comes within its first rows.
