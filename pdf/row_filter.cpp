@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <utility>
+#include <numeric>
 #include <vector>
 
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(_M_X64))
@@ -285,18 +285,13 @@ int BestRowFilter(const std::vector<uint8_t>& rows, size_t row_bytes,
   judge(page_level ? 4 : 8, choices);
   if (page_level && choices.size() > 1 &&
       best_size * kFlatRatio <= best_sample.size()) {
-    // The two smallest, the earlier of equals first.
-    size_t first = 0, second = 1;
-    if (sizes[1] < sizes[0]) std::swap(first, second);
-    for (size_t i = 2; i < sizes.size(); ++i)
-      if (sizes[i] < sizes[first]) {
-        second = first;
-        first = i;
-      } else if (sizes[i] < sizes[second]) {
-        second = i;
-      }
-    const std::vector<int> two = {choices[std::min(first, second)],
-                                  choices[std::max(first, second)]};
+    // The two smallest, the earlier of equals first, in the choices' order.
+    std::vector<size_t> order(sizes.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return sizes[a] < sizes[b]; });
+    const std::vector<int> two = {choices[std::min(order[0], order[1])],
+                                  choices[std::max(order[0], order[1])]};
     judge(16, two);
   }
   if (deeper) {

@@ -26,20 +26,17 @@ void RemoveOutputsWhenInterrupted() {
 }
 
 std::thread StartWorkerThread(std::function<void()> work) {
-  sigset_t ending, before;
+  sigset_t ending;
   sigemptyset(&ending);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, sig);
-  // A new thread starts with its creator's mask.
-  pthread_sigmask(SIG_BLOCK, &ending, &before);
-  std::thread thread;
-  try {
-    thread = std::thread(std::move(work));
-  } catch (...) {
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    throw;
-  }
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  return thread;
+  // A new thread starts with its creator's mask; the creator's own comes
+  // back however the start ends.
+  struct Restore {
+    sigset_t before;
+    ~Restore() { pthread_sigmask(SIG_SETMASK, &before, nullptr); }
+  } restore;
+  pthread_sigmask(SIG_BLOCK, &ending, &restore.before);
+  return std::thread(std::move(work));
 }
 
 }  // namespace qb

@@ -200,18 +200,16 @@ Verdict CommitTextRecognition(const TextRecognitionChoice& c,
         "Please tick at least one language of the text to make it "
         "searchable!",
         "Text Recognition"};
-  auto ticked = [&](const std::string& name) {
-    return std::find(c.languages.begin(), c.languages.end(), name) !=
-           c.languages.end();
+  auto listed = [](const std::vector<std::string>& names,
+                   const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
   };
   std::vector<std::string> order;
   for (const std::string& name : SplitLanguageList(s.ocr_languages))
-    if (ticked(name) &&
-        std::find(order.begin(), order.end(), name) == order.end())
+    if (listed(c.languages, name) && !listed(order, name))
       order.push_back(name);
   for (const std::string& name : c.languages)
-    if (std::find(order.begin(), order.end(), name) == order.end())
-      order.push_back(name);
+    if (!listed(order, name)) order.push_back(name);
   std::string list;
   for (const std::string& name : order)
     list += (list.empty() ? "" : "+") + name;
