@@ -288,8 +288,10 @@ int BestRowFilter(const std::vector<uint8_t>& rows, size_t row_bytes,
     // The two smallest, the earlier of equals first, in the choices' order.
     std::vector<size_t> order(sizes.size());
     std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return sizes[a] < sizes[b]; });
+    std::partial_sort(
+        order.begin(), order.begin() + 2, order.end(), [&](size_t x, size_t y) {
+          return sizes[x] != sizes[y] ? sizes[x] < sizes[y] : x < y;
+        });
     const std::vector<int> two = {choices[std::min(order[0], order[1])],
                                   choices[std::max(order[0], order[1])]};
     judge(16, two);
